@@ -1,0 +1,13 @@
+#include "host/Drive.h"
+
+namespace host {
+
+QString DriveEntry(const Drive &drive)
+{
+    QString entry = QString(drive.letter) + QLatin1Char(':');
+    if (!drive.label.isEmpty())
+        entry += QLatin1String(" [") + drive.label + QLatin1Char(']');
+    return entry;
+}
+
+} // namespace host

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace host {
+
+// One drive as the program shows it: a letter, an optional label, and where its files are.
+struct Drive
+{
+    QChar letter; // lower case
+    QString label; // volume label or share name; may be empty
+    QString mountPoint; // the platform's own path of the drive's root folder
+
+    bool operator==(const Drive &) const = default;
+};
+
+// "e: [TARNSTICK]", or "c:" for a drive without a label.
+QString DriveEntry(const Drive &drive);
+
+} // namespace host

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+namespace host {
+
+// What every failing host service throws: one line a user can read, such as
+// "No space left on device". Operations catch it region by region.
+class Failure : public std::exception
+{
+public:
+    explicit Failure(QString description) : text(std::move(description)), utf8(text.toUtf8()) { }
+
+    const QString &description() const noexcept { return text; }
+    const char *what() const noexcept override { return utf8.constData(); }
+
+    // The description for an errno value, from the C library, without the number.
+    static Failure fromErrno(int error);
+
+private:
+    QString text;
+    QByteArray utf8;
+};
+
+// Descriptions for failures that have no system error behind them.
+inline constexpr char NoSuchFile[] = "No such file or directory";
+inline constexpr char NotRegularFile[] = "Not a regular file";
+inline constexpr char InvalidPathPrefix[] = "Invalid path: ";
+
+} // namespace host

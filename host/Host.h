@@ -1,0 +1,97 @@
+#pragma once
+
+#include "host/Failure.h"
+
+#include <QImage>
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace host {
+
+// Paths handed to the host are in drive form ("e:\Icons\Disk.ico", either slash); the host
+// maps them to the platform's own paths and never lets one leave its drive. Every service
+// throws Failure when it fails.
+
+// A text file open for reading, line by line. Closes when destroyed.
+class TextReader
+{
+public:
+    virtual ~TextReader() = default;
+    virtual bool atEnd() = 0;
+    // The next line without its line end (CR LF, LF or CR).
+    virtual QString readLine() = 0;
+};
+
+// A text file being written. Nothing on the medium changes until close() succeeds: the
+// lines go to a temporary file that then replaces the old one. Destroyed without a
+// successful close(), it leaves the old file as it was.
+class TextWriter
+{
+public:
+    virtual ~TextWriter() = default;
+    // Adds one line; it ends in CR LF in the file.
+    virtual void writeLine(const QString &line) = 0;
+    virtual void close() = 0;
+};
+
+// The Open dialog's settings and, afterwards, its answer.
+struct OpenDialog
+{
+    QString title;
+    // Pairs of description and pattern, all joined by "|".
+    QString filter;
+    // The OFN_* flag values of the common Open dialog.
+    quint32 flags = 0;
+    // In: where the dialog starts. Out: the file chosen, unchanged on cancel.
+    QString fileName;
+    // The drive ("e:") on whose root a file name without a drive starts.
+    QString drive;
+};
+
+class Host : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Text files; at most one is open at a time.
+    virtual std::unique_ptr<TextReader> openForReading(const QString &path) = 0;
+    virtual std::unique_ptr<TextWriter> openForWriting(const QString &path) = 0;
+
+    // Files. A copy replaces the destination as a whole or leaves it untouched.
+    virtual void copyFile(const QString &source, const QString &destination) = 0;
+    virtual void deleteFile(const QString &path) = 0;
+
+    // The drive-form path that a text typed or loaded by the user names: a path without a
+    // drive lies on `drive` ("e:"); a platform path such as "/srv/art/x.ico" becomes the
+    // drive-form path of the same file; a drive-form path is returned as it is.
+    virtual QString drivePath(const QString &text, const QString &drive) const = 0;
+
+    // Message boxes, both modal. The information box has the caption "Tarnwick".
+    virtual void information(const QString &message) = 0;
+    // Yes and No with a question-mark icon; true for Yes.
+    virtual bool question(const QString &message, const QString &caption) = 0;
+
+    // The picture in a file; an empty path gives the null image.
+    virtual QImage loadPicture(const QString &path) = 0;
+
+    // Drive entries such as "c:" and "e: [TARNSTICK]", in letter order.
+    virtual QStringList driveEntries() const = 0;
+    // The entry of the drive holding the working directory, else that of c:.
+    virtual QString currentDrive() const = 0;
+
+    virtual void showOpen(OpenDialog &dialog) = 0;
+
+    virtual void beep() = 0;
+    // Screen width and height in twips.
+    virtual QSize screenSize() const = 0;
+
+Q_SIGNALS:
+    // A medium was mounted or unmounted; emitted from the event loop, between operations.
+    void drivesChanged();
+};
+
+} // namespace host

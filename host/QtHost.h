@@ -1,0 +1,28 @@
+#pragma once
+
+#include "host/DriveList.h"
+#include "host/FileServices.h"
+
+namespace host {
+
+// The real host: the system's drives, Qt's message boxes and Open dialog, the screen.
+class QtHost : public FileServices
+{
+    Q_OBJECT
+
+public:
+    QtHost();
+
+    void information(const QString &message) override;
+    bool question(const QString &message, const QString &caption) override;
+    QStringList driveEntries() const override;
+    QString currentDrive() const override;
+    void showOpen(OpenDialog &dialog) override;
+    void beep() override;
+    QSize screenSize() const override;
+
+private:
+    DriveList driveList;
+};
+
+} // namespace host

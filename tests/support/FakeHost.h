@@ -1,0 +1,64 @@
+#pragma once
+
+#include "host/FileServices.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QQueue>
+#include <QSize>
+#include <QTemporaryDir>
+
+#include <optional>
+
+// A host for tests. Drives are folders in a temporary directory and go through the real
+// drive mapping and file services. Questions and Open dialogs take scripted answers: one
+// nobody scripted, or an answer left unused, fails the test. Every information box's text
+// is recorded, so a test states exactly what the user saw.
+class FakeHost : public host::FileServices
+{
+public:
+    FakeHost();
+    ~FakeHost() override;
+
+    // Drives. A new drive's folder is created empty; the first added is current.
+    QString addDrive(QChar letter, const QString &label = {});
+    void removeDrive(QChar letter);
+    void setCurrentDrive(QChar letter);
+    // The folder standing in for a drive's root.
+    QString root(QChar letter) const;
+    // Files on a drive, by a path below its root ("Icons/Disk.ico").
+    void writeFile(QChar letter, const QString &path, const QByteArray &bytes) const;
+    QByteArray readFile(QChar letter, const QString &path) const;
+    bool exists(QChar letter, const QString &path) const;
+
+    // Scripts, taken in order.
+    void answerQuestion(bool yes) { questionAnswers.enqueue(yes); }
+    void answerOpen(const QString &chosenFileName) { openAnswers.enqueue(chosenFileName); }
+    void cancelOpen() { openAnswers.enqueue(std::nullopt); }
+
+    struct Question
+    {
+        QString message;
+        QString caption;
+    };
+    // What the user was shown, in order.
+    QStringList messages;
+    QList<Question> questions;
+    QList<host::OpenDialog> openDialogs;
+    int beeps = 0;
+    QSize screen { 1920 * 15, 1080 * 15 };
+
+    void information(const QString &message) override;
+    bool question(const QString &message, const QString &caption) override;
+    QStringList driveEntries() const override;
+    QString currentDrive() const override;
+    void showOpen(host::OpenDialog &dialog) override;
+    void beep() override { ++beeps; }
+    QSize screenSize() const override { return screen; }
+
+private:
+    QTemporaryDir folder;
+    QChar current;
+    QQueue<bool> questionAnswers;
+    QQueue<std::optional<QString>> openAnswers;
+};
