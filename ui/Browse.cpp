@@ -1,0 +1,65 @@
+#include "ui/Browse.h"
+
+#include "host/OpenFlags.h"
+
+namespace ui {
+
+namespace {
+
+constexpr char RunTitle[] = "Select program to be launched";
+constexpr char RunFilter[] = "Executable (*.exe)|*.exe|All files (*.*)|*.*";
+constexpr char IconTitle[] = "Selecting an icon";
+constexpr char IconFilter[] = "Icon (*.ico)|*.ico|All files (*.*)|*.*";
+
+// Only existing files, no read-only box, no read-only file, long names, links as themselves.
+constexpr quint32 BrowseFlags = host::OFN_FILEMUSTEXIST | host::OFN_HIDEREADONLY
+    | host::OFN_NOREADONLYRETURN | host::OFN_LONGNAMES | host::OFN_NODEREFERENCELINKS;
+static_assert(BrowseFlags == 3182596);
+
+// A browse step that fails is skipped; the next one runs and no message is shown.
+template<typename Step> void skipOnFailure(Step step)
+{
+    try {
+        step();
+    } catch (const host::Failure &) { }
+}
+
+QString driveRoot(const editor::Fields &fields)
+{
+    return fields.drive().left(2);
+}
+
+// Shows the Open dialog over `fileName`; on cancel the dialog leaves it as it was.
+QString browse(host::Host &host, const char *title, const char *filter, const QString &fileName,
+    const QString &drive)
+{
+    host::OpenDialog dialog;
+    dialog.title = QString::fromLatin1(title);
+    dialog.filter = QString::fromLatin1(filter);
+    dialog.flags = BrowseFlags;
+    dialog.fileName = fileName;
+    dialog.drive = drive;
+    skipOnFailure([&] { host.showOpen(dialog); });
+    return dialog.fileName;
+}
+
+} // namespace
+
+void BrowseForRun(editor::Fields &fields, host::Host &host)
+{
+    fields.setRun(browse(host, RunTitle, RunFilter, fields.run(), driveRoot(fields)));
+}
+
+void BrowseForIcon(editor::Fields &fields, host::Host &host)
+{
+    const QString drive = driveRoot(fields);
+    fields.setIcon(browse(host, IconTitle, IconFilter, fields.icon(), drive));
+    // Even after a cancel: an icon path typed since the last load now shows, an empty one
+    // clears the preview, and a file that is no picture leaves the preview as it was.
+    skipOnFailure([&] {
+        const QString icon = fields.icon();
+        fields.setPreview(host.loadPicture(icon.isEmpty() ? icon : host.drivePath(icon, drive)));
+    });
+}
+
+} // namespace ui
