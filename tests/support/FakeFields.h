@@ -1,0 +1,102 @@
+#pragma once
+
+#include "editor/Fields.h"
+
+#include <QImage>
+#include <QString>
+
+// The editor's fields as plain values, for tests. A check box value that really changes runs
+// its display rule, as the box's click event would; setting the value it already has does
+// nothing. Every setter that really changes its field counts the change, so a test can state
+// that an operation changed nothing.
+class FakeFields : public editor::Fields
+{
+public:
+    FakeFields() = default;
+    explicit FakeFields(const QString &driveEntry)
+        : entry(driveEntry)
+    { }
+
+    // Picks another drive in the list; like the list itself, this runs no operation.
+    void setDrive(const QString &driveEntry) { entry = driveEntry; }
+
+    QString drive() const override { return entry; }
+
+    QString run() const override { return runText; }
+    void setRun(const QString &text) override;
+    QString icon() const override { return iconText; }
+    void setIcon(const QString &text) override;
+    QImage preview() const { return picture; }
+    void setPreview(const QImage &picture) override;
+
+    int enabledAll() const override { return all; }
+    void setEnabledAll(int value) override;
+    int enabledRun() const override { return runFlag; }
+    void setEnabledRun(int value) override;
+    int enabledIcon() const override { return iconFlag; }
+    void setEnabledIcon(int value) override;
+
+    int copyIcon() const override { return copy; }
+    void setCopyIcon(int value) override;
+    bool copyIconEnabled() const override { return copyEnabled; }
+    void setCopyIconEnabled(bool enabled) override;
+    QString copyIconTag() const override { return copyTag; }
+    QString copyIconCaption() const { return copyCaption; }
+    void setCopyIconCaption(const QString &caption) override;
+
+    QString runLabel() const { return runCaption; }
+    void setRunLabel(const QString &caption) override;
+    QString iconLabel() const { return iconCaption; }
+    void setIconLabel(const QString &caption) override;
+
+    int frameCount() const override { return 2; }
+    bool frameVisible(int index) const { return frames[index]; }
+    void setFrameVisible(int index, bool visible) override;
+    // The "No autorun.inf in use" label lies beneath the frames.
+    bool notEnabledVisible() const { return !frames[0] && !frames[1]; }
+
+    QString title() const { return titleText; }
+    void setTitle(const QString &title) override;
+
+    // How many times each field really changed.
+    struct Changes
+    {
+        int run = 0;
+        int icon = 0;
+        int preview = 0;
+        int enabledAll = 0;
+        int enabledRun = 0;
+        int enabledIcon = 0;
+        int copyIcon = 0;
+        int copyIconEnabled = 0;
+        int copyIconCaption = 0;
+        int runLabel = 0;
+        int iconLabel = 0;
+        int frames = 0;
+        int title = 0;
+
+        int total() const
+        {
+            return run + icon + preview + enabledAll + enabledRun + enabledIcon + copyIcon
+                + copyIconEnabled + copyIconCaption + runLabel + iconLabel + frames + title;
+        }
+    };
+    Changes changes;
+
+private:
+    QString entry = QStringLiteral("c: [x]");
+    QString runText;
+    QString iconText;
+    QImage picture;
+    int all = 0;
+    int runFlag = 0;
+    int iconFlag = 0;
+    int copy = 0;
+    bool copyEnabled = true;
+    QString copyTag = QStringLiteral("Copy to drive ");
+    QString copyCaption;
+    QString runCaption = QStringLiteral("Disabled");
+    QString iconCaption = QStringLiteral("Disabled");
+    bool frames[2] = {false, false};
+    QString titleText = QStringLiteral("Tarnwick");
+};
