@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Renders the application icon's PNG sizes and the multi-size tarnwick.ico from the SVG
+# drawings. The results are committed, so building Tarnwick needs no SVG renderer; run this
+# after changing tarnwick.svg or tarnwick-small.svg (16 px, drawn on the pixel grid).
+# Needs rsvg-convert (librsvg2-bin) and ImageMagick's convert.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+for tool in rsvg-convert convert; do
+    command -v "$tool" >/dev/null || { echo "make-icons.sh: $tool is missing" >&2; exit 1; }
+done
+
+sizes=(16 24 32 48 64 128 256)
+mkdir -p icons
+pngs=()
+for size in "${sizes[@]}"; do
+    source=tarnwick.svg
+    [ "$size" -eq 16 ] && source=tarnwick-small.svg
+    rsvg-convert --width "$size" --height "$size" "$source" --output "icons/tarnwick-$size.png"
+    pngs+=("icons/tarnwick-$size.png")
+done
+
+# No time stamps in the embedded PNG, so a re-run changes nothing.
+convert "${pngs[@]}" -define png:exclude-chunks=date,time \
+    +set date:create +set date:modify tarnwick.ico
