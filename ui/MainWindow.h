@@ -1,0 +1,108 @@
+#pragma once
+
+#include "editor/Editor.h"
+#include "editor/Fields.h"
+#include "host/Host.h"
+
+#include <QDialog>
+#include <array>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+namespace ui {
+
+// Main: the editor window. Its controls hold every editor field; each control's event runs
+// the operation that handles it. A QDialog, since only a dialog gives Enter to the default
+// button and Esc to reject() wherever the focus is.
+class MainWindow : public QDialog, public editor::Fields
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(host::Host &host, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // The window's load: centre on the screen, load the drive the list starts on, show,
+    // then start the consistency tick.
+    void start();
+    // Moves the window so that its outer frame is centred on the host's screen.
+    void centre();
+
+    QString drive() const override;
+    QString run() const override;
+    void setRun(const QString &text) override;
+    QString icon() const override;
+    void setIcon(const QString &text) override;
+    void setPreview(const QImage &picture) override;
+    int enabledAll() const override;
+    void setEnabledAll(int value) override;
+    int enabledRun() const override;
+    void setEnabledRun(int value) override;
+    int enabledIcon() const override;
+    void setEnabledIcon(int value) override;
+    int copyIcon() const override;
+    void setCopyIcon(int value) override;
+    bool copyIconEnabled() const override;
+    void setCopyIconEnabled(bool enabled) override;
+    QString copyIconTag() const override;
+    void setCopyIconCaption(const QString &caption) override;
+    void setRunLabel(const QString &caption) override;
+    void setIconLabel(const QString &caption) override;
+    int frameCount() const override;
+    void setFrameVisible(int index, bool visible) override;
+    void setTitle(const QString &title) override;
+
+protected:
+    void moveEvent(QMoveEvent *event) override;
+
+private:
+    void buildControls();
+    void connectEvents();
+    // Runs an event's handler as one operation. Drive list changes that arrive meanwhile
+    // (from inside a message box or dialog the operation opened) wait until the outermost
+    // operation has returned.
+    void route(const std::function<void()> &handler);
+    void applyPendingDrives();
+    void drivesChanged();
+    void followDrives();
+    // Fills the list and selects the entry of `letter` ("e:"), without a change event; false
+    // when that drive is not listed.
+    bool fillDriveList(const QString &letter);
+
+    host::Host &host;
+    editor::Editor editor;
+    int operationDepth = 0;
+    bool drivesPending = false;
+    // The outer size the window was last centred with; the frame is known only once the
+    // window system has decorated the shown window.
+    QSize centredOuterSize;
+    bool centringPending = false;
+
+    QComboBox *driveList = nullptr;
+    std::array<QGroupBox *, 2> frames {};
+    QLabel *iconPreview = nullptr;
+    QPushButton *iconBrowse = nullptr;
+    QLabel *iconLabel = nullptr;
+    QCheckBox *iconFlag = nullptr;
+    QLineEdit *iconText = nullptr;
+    QCheckBox *copyBox = nullptr;
+    QLineEdit *runText = nullptr;
+    QPushButton *runBrowse = nullptr;
+    QLabel *runLabel = nullptr;
+    QCheckBox *runFlag = nullptr;
+    QLabel *notEnabled = nullptr;
+    QPushButton *aboutButton = nullptr;
+    QPushButton *okButton = nullptr;
+    QPushButton *quitButton = nullptr;
+    QCheckBox *enabledAllBox = nullptr;
+    QTimer *checker = nullptr;
+};
+
+} // namespace ui
