@@ -1,0 +1,209 @@
+#include "editor/Rules.h"
+#include "host/Failure.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using editor::AutorunLine;
+
+Q_DECLARE_METATYPE(AutorunLine::Kind)
+
+class TestRules : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void pathsFromTheDriveEntry();
+    void windowTitle_data();
+    void windowTitle();
+    void isRootAutorunIcon_data();
+    void isRootAutorunIcon();
+    void stripSameDrive_data();
+    void stripSameDrive();
+    void stripSameDriveRefusesTheBareDrive_data();
+    void stripSameDriveRefusesTheBareDrive();
+    void readingRules_data();
+    void readingRules();
+    void unknownLineIsCutForShowing_data();
+    void unknownLineIsCutForShowing();
+    void writtenLines_data();
+    void writtenLines();
+};
+
+void TestRules::pathsFromTheDriveEntry()
+{
+    const QString entry = u"e: [TARNSTICK]"_s;
+    QCOMPARE(editor::DriveRoot(entry), u"e:"_s);
+    QCOMPARE(editor::AutorunPath(entry), u"e:\\autorun.inf"_s);
+    QCOMPARE(editor::CopyIconCaption(u"Copy to drive "_s, entry), u"Copy to drive e:"_s);
+    QCOMPARE(editor::AutorunIconName(entry), u"Autorune.ico"_s);
+}
+
+void TestRules::windowTitle_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("no label") << u"a:"_s << u"A: - Tarnwick"_s;
+    QTest::newRow("7 characters: short form") << u"d: [ab]"_s << u"D: - Tarnwick"_s;
+    QTest::newRow("8 characters: long form") << u"e: [abc]"_s << u"E: (Abc) - Tarnwick"_s;
+    QTest::newRow("upper-case label") << u"c: [SYSTEM]"_s << u"C: (System) - Tarnwick"_s;
+    QTest::newRow("label beyond ASCII") << u"f: [ÉTÉ 2024]"_s << u"F: (Été 2024) - Tarnwick"_s;
+}
+
+void TestRules::windowTitle()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, title);
+    QCOMPARE(editor::WindowTitle(entry), title);
+}
+
+void TestRules::isRootAutorunIcon_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("root");
+    QTest::newRow("upper case") << u"C:\\AUTORUN.ICO"_s << true;
+    QTest::newRow("the copy's name") << u"c:\\autorunc.ico"_s << true;
+    QTest::newRow("a folder named autorun") << u"c:\\autorun\\x.ico"_s << true;
+    QTest::newRow("exactly the prefix") << u"c:\\autorun"_s << true;
+    QTest::newRow("other name") << u"c:\\auto.ico"_s << false;
+    QTest::newRow("other drive") << u"d:\\autorunc.ico"_s << false;
+    QTest::newRow("shorter than 10") << u"c:\\autoru"_s << false;
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("forward slash") << u"c:/autorunc.ico"_s << false;
+}
+
+void TestRules::isRootAutorunIcon()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, root);
+    QCOMPARE(editor::IsRootAutorunIcon(path, u"c: [x]"), root);
+}
+
+void TestRules::stripSameDrive_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("stripped");
+    QTest::newRow("same drive, upper case") << u"C:\\Setup.exe"_s << u"Setup.exe"_s;
+    QTest::newRow("same drive, in a folder") << u"c:\\Icons\\Disk.ico"_s << u"Icons\\Disk.ico"_s;
+    QTest::newRow("other drive") << u"d:\\x.exe"_s << u"d:\\x.exe"_s;
+    QTest::newRow("no drive") << u"setup.exe"_s << u"setup.exe"_s;
+    QTest::newRow("the root alone") << u"c:\\"_s << QString();
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("one character") << u"c"_s << u"c"_s;
+}
+
+void TestRules::stripSameDrive()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, stripped);
+    QCOMPARE(editor::StripSameDrive(path, u"c: [x]"_s), stripped);
+}
+
+void TestRules::stripSameDriveRefusesTheBareDrive_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("lower case") << u"c:"_s;
+    QTest::newRow("upper case") << u"C:"_s;
+}
+
+void TestRules::stripSameDriveRefusesTheBareDrive()
+{
+    QFETCH(QString, path);
+    try {
+        editor::StripSameDrive(path, u"c: [x]"_s);
+        QFAIL("a bare drive was stripped");
+    } catch (const host::Failure &failure) {
+        QCOMPARE(failure.description(), u"Invalid path: "_s + path);
+    }
+}
+
+void TestRules::readingRules_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<AutorunLine::Kind>("kind");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("empty") << QString() << AutorunLine::Ignored << QString();
+    QTest::newRow("icon= alone") << u"icon="_s << AutorunLine::Ignored << QString();
+    QTest::newRow("header") << u"[autorun]"_s << AutorunLine::Header << QString();
+    QTest::newRow("header, mixed case") << u"[AutoRun]"_s << AutorunLine::Header << QString();
+    QTest::newRow("header prefix") << u"[autoplay]"_s << AutorunLine::Header << QString();
+    QTest::newRow("relative icon")
+        << u"ICON=Setup.ico"_s << AutorunLine::Icon << u"c:\\setup.ico"_s;
+    QTest::newRow("icon on another drive")
+        << u"icon=d:\\pics\\x.ico"_s << AutorunLine::Icon << u"d:\\pics\\x.ico"_s;
+    QTest::newRow("icon from the root: doubled backslash")
+        << u"icon=\\pics\\x.ico"_s << AutorunLine::Icon << u"c:\\\\pics\\x.ico"_s;
+    QTest::newRow("icon of one character") << u"icon=x"_s << AutorunLine::Icon << u"c:\\x"_s;
+    QTest::newRow("icon with index") << u"icon=X.EXE,0"_s << AutorunLine::Icon << u"c:\\x.exe,0"_s;
+    QTest::newRow("program, lower-cased, not completed")
+        << u"OPEN=Setup.EXE"_s << AutorunLine::Program << u"setup.exe"_s;
+    QTest::newRow("program of one character") << u"open=a"_s << AutorunLine::Program << u"a"_s;
+    QTest::newRow("program beyond ASCII")
+        << u"open=ÄRGER.EXE"_s << AutorunLine::Program << u"ärger.exe"_s;
+    QTest::newRow("program keeps blanks")
+        << u"open= x.exe "_s << AutorunLine::Program << u" x.exe "_s;
+    QTest::newRow("blanks around =")
+        << u"icon = x.ico"_s << AutorunLine::Unknown << u"icon = x.ico"_s;
+    QTest::newRow("other key") << u"label=My disk"_s << AutorunLine::Unknown << u"label=my disk"_s;
+    QTest::newRow("other section") << u"[Strings]"_s << AutorunLine::Unknown << u"[strings]"_s;
+    QTest::newRow("comment") << u"; a comment"_s << AutorunLine::Unknown << u"; a comment"_s;
+}
+
+void TestRules::readingRules()
+{
+    QFETCH(QString, line);
+    QFETCH(AutorunLine::Kind, kind);
+    QFETCH(QString, value);
+    const AutorunLine read = editor::ReadAutorunLine(line, u"c: [x]");
+    QCOMPARE(read.kind, kind);
+    QCOMPARE(read.value, value);
+    QVERIFY(!read.cut);
+}
+
+void TestRules::unknownLineIsCutForShowing_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("cut");
+    const QString full = u"Label="_s + QString(194, u'X');
+    QTest::newRow("200 characters") << full << full.toLower() << false;
+    QTest::newRow("201 characters") << full + u'Y' << full.toLower() << true;
+    const QString pair = u"\U0001F600"_s;
+    QTest::newRow("two-unit character at the cut")
+        << full.left(199) + pair << full.left(199).toLower() << true;
+}
+
+void TestRules::unknownLineIsCutForShowing()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, shown);
+    QFETCH(bool, cut);
+    const AutorunLine read = editor::ReadAutorunLine(line, u"c: [x]");
+    QCOMPARE(read.kind, AutorunLine::Unknown);
+    QCOMPARE(read.value, shown);
+    QCOMPARE(read.cut, cut);
+}
+
+void TestRules::writtenLines_data()
+{
+    QTest::addColumn<bool>("withRun");
+    QTest::addColumn<bool>("withIcon");
+    QTest::addColumn<QStringList>("lines");
+    const QString header = u"[autorun]"_s;
+    QTest::newRow("both") << true << true
+                          << QStringList {header, u"OPEN=Setup.exe"_s, u"ICON=Icons\\Disk.ico"_s};
+    QTest::newRow("run only") << true << false << QStringList {header, u"OPEN=Setup.exe"_s};
+    QTest::newRow("icon only") << false << true << QStringList {header, u"ICON=Icons\\Disk.ico"_s};
+    QTest::newRow("neither") << false << false << QStringList {header};
+}
+
+void TestRules::writtenLines()
+{
+    QFETCH(bool, withRun);
+    QFETCH(bool, withIcon);
+    QFETCH(QStringList, lines);
+    QCOMPARE(editor::AutorunLines(withRun, u"Setup.exe"_s, withIcon, u"Icons\\Disk.ico"_s), lines);
+}
+
+QTEST_GUILESS_MAIN(TestRules)
+#include "tst_rules.moc"
