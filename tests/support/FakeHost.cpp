@@ -41,6 +41,17 @@ void FakeHost::removeDrive(QChar letter)
     Q_EMIT drivesChanged();
 }
 
+void FakeHost::relabelDrive(QChar letter, const QString &label)
+{
+    QList<host::Drive> drives = paths.drives();
+    for (host::Drive &drive : drives) {
+        if (drive.letter == letter)
+            drive.label = label;
+    }
+    paths.setDrives(drives);
+    Q_EMIT drivesChanged();
+}
+
 void FakeHost::setCurrentDrive(QChar letter)
 {
     current = letter;

@@ -23,6 +23,8 @@ public:
     // Drives. A new drive's folder is created empty; the first added is current.
     QString addDrive(QChar letter, const QString &label = {});
     void removeDrive(QChar letter);
+    // The same drive under another label, as when a medium is renamed.
+    void relabelDrive(QChar letter, const QString &label);
     void setCurrentDrive(QChar letter);
     // The folder standing in for a drive's root.
     QString root(QChar letter) const;
