@@ -10,7 +10,10 @@ namespace editor {
 class Editor
 {
 public:
-    Editor(Fields &fields, host::Host &host) : fields(fields), host(host) { }
+    Editor(Fields &fields, host::Host &host)
+        : fields(fields)
+        , host(host)
+    { }
 
     // Fills the fields from the selected drive's autorun.inf, or shows that it has none.
     void LoadDrive();
@@ -22,6 +25,14 @@ public:
     void RemoveAutorun();
 
 private:
+    // LoadDrive's reading of the open autorun.inf; a failing step is skipped.
+    void readAutorun(host::TextReader &file);
+    // RemoveAutorun's icon question, asked once more when a deletion fails on the normal path.
+    void offerIconDeletion(bool afterFailure);
+    // The drive-form path a text from the fields names; one without a drive lies on the
+    // selected drive. An empty text names no file and stays empty.
+    QString typedPath(const QString &text) const;
+
     Fields &fields;
     host::Host &host;
 };

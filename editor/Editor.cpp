@@ -1,0 +1,246 @@
+#include "editor/Editor.h"
+
+#include "editor/DisplayRules.h"
+#include "editor/Rules.h"
+
+#include <QHash>
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+namespace editor {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+const QString UnknownLine = u"Unknown line: '%1"_s;
+const QString MoreUnknownLines = u"%1 more unknown lines were not shown."_s;
+const QString CutMark = u"…"_s;
+const QString CantSave = u"You can't save to %1\r\nReason: %2"_s;
+const QString RemovingCaption = u"Autorun.inf removing"_s;
+const QString ReallyDeleteAutorun = u"Do you really want to delete autorun.inf of drive %1 ?"_s;
+const QString DeleteIconAlso = u"Do you want to delete icon '%1' also?"_s;
+const QString CantDelete = u"You can't delete %1\r\nReason: %2"_s;
+
+// A file full of unrecognised lines (a binary file renamed autorun.inf) must not trap the
+// user in hundreds of boxes: the first few are shown, the rest counted.
+constexpr qsizetype ShownUnknownLines = 10;
+
+template<typename Step> void skipOnFailure(Step step)
+{
+    try {
+        step();
+    } catch (const host::Failure &) { }
+}
+
+// The values the lines read since the fields were last brought up to date ask for. Setting
+// widgets and decoding a picture for every line would make a large file load slowly, so the
+// fields take these values only right before a message box and at the end of the file: the
+// user sees exactly what applying each line at once would show.
+class PendingValues
+{
+public:
+    void setRun(QString text) { run = std::move(text); }
+
+    void setIcon(QString path)
+    {
+        iconPaths.insert(path, ++lastRead);
+        icon = std::move(path);
+    }
+
+    void flush(Fields &fields, host::Host &host)
+    {
+        if (run)
+            fields.setRun(*std::exchange(run, std::nullopt));
+        if (icon)
+            fields.setIcon(*std::exchange(icon, std::nullopt));
+        showLatestPicture(fields, host);
+        iconPaths.clear();
+    }
+
+private:
+    // The preview shows the picture of the latest icon path that loads; when none does, it
+    // keeps what it showed.
+    void showLatestPicture(Fields &fields, host::Host &host) const
+    {
+        QList<std::pair<qsizetype, QString>> latestFirst;
+        latestFirst.reserve(iconPaths.size());
+        for (auto path = iconPaths.cbegin(); path != iconPaths.cend(); ++path)
+            latestFirst.append({path.value(), path.key()});
+        std::sort(latestFirst.begin(), latestFirst.end(),
+            [](const auto &a, const auto &b) { return a.first > b.first; });
+        for (const auto &[read, path] : std::as_const(latestFirst)) {
+            try {
+                fields.setPreview(host.loadPicture(path));
+                return;
+            } catch (const host::Failure &) { }
+        }
+    }
+
+    std::optional<QString> run;
+    std::optional<QString> icon;
+    // Each icon path read, once, with when it was last read.
+    QHash<QString, qsizetype> iconPaths;
+    qsizetype lastRead = 0;
+};
+
+} // namespace
+
+void Editor::LoadDrive()
+{
+    const QString drive = fields.drive();
+    fields.setIcon({});
+    fields.setPreview({});
+    fields.setRun({});
+    fields.setCopyIcon(0);
+    fields.setCopyIconCaption(CopyIconCaption(fields.copyIconTag(), drive));
+    try {
+        fields.setTitle(WindowTitle(drive));
+        const std::unique_ptr<host::TextReader> file = host.openForReading(AutorunPath(drive));
+        readAutorun(*file);
+    } catch (const host::Failure &) {
+        // "No autorun.inf in use"; a missing or unreadable file is no news worth a message.
+        fields.setEnabledAll(0);
+        ShowEnabledAll(fields);
+        return;
+    }
+    fields.setEnabledAll(1);
+    ShowEnabledAll(fields);
+}
+
+void Editor::readAutorun(host::TextReader &file)
+{
+    const QString drive = fields.drive();
+    PendingValues pending;
+    qsizetype unknownLines = 0;
+    skipOnFailure([&] {
+        while (!file.atEnd()) {
+            AutorunLine line = ReadAutorunLine(file.readLine(), drive);
+            switch (line.kind) {
+            case AutorunLine::Ignored:
+            case AutorunLine::Header:
+                break;
+            case AutorunLine::Icon:
+                pending.setIcon(std::move(line.value));
+                break;
+            case AutorunLine::Program:
+                pending.setRun(std::move(line.value));
+                break;
+            case AutorunLine::Unknown:
+                if (++unknownLines <= ShownUnknownLines) {
+                    pending.flush(fields, host);
+                    host.information(UnknownLine.arg(line.cut ? line.value + CutMark : line.value));
+                }
+                break;
+            }
+        }
+    });
+    pending.flush(fields, host);
+    if (unknownLines > ShownUnknownLines)
+        host.information(MoreUnknownLines.arg(unknownLines - ShownUnknownLines));
+}
+
+void Editor::SyncFields()
+{
+    const QString icon = fields.icon();
+    if (!icon.isEmpty()) {
+        if (qAbs(fields.enabledIcon()) != 1)
+            fields.setEnabledIcon(1);
+    } else if (fields.enabledIcon() != 0) {
+        fields.setEnabledIcon(0);
+    }
+
+    if (!fields.run().isEmpty()) {
+        if (qAbs(fields.enabledRun()) != 1)
+            fields.setEnabledRun(1);
+    } else if (fields.enabledRun() != 0) {
+        fields.setEnabledRun(0);
+    }
+
+    // The copy box is offered only for an icon that is not already the drive's own.
+    if (IsRootAutorunIcon(icon, fields.drive())) {
+        if (fields.copyIcon() != 0)
+            fields.setCopyIcon(0);
+        if (fields.copyIconEnabled())
+            fields.setCopyIconEnabled(false);
+    } else if (!fields.copyIconEnabled()) {
+        fields.setCopyIconEnabled(true);
+    }
+}
+
+void Editor::Commit()
+{
+    if (fields.enabledAll() != 0)
+        SaveAutorun();
+    else
+        RemoveAutorun();
+}
+
+void Editor::SaveAutorun()
+{
+    const QString drive = fields.drive();
+    try {
+        const QString runValue = StripSameDrive(typedPath(fields.run()), drive);
+        if (fields.copyIcon() != 0) {
+            const QString source = fields.icon();
+            const QString copyName = AutorunIconName(drive);
+            fields.setIcon(copyName);
+            host.copyFile(typedPath(source), DriveRoot(drive) + u'\\' + copyName);
+        }
+        const QString iconValue = StripSameDrive(typedPath(fields.icon()), drive);
+        const std::unique_ptr<host::TextWriter> file = host.openForWriting(AutorunPath(drive));
+        const QStringList lines = AutorunLines(
+            fields.enabledRun() != 0, runValue, fields.enabledIcon() != 0, iconValue);
+        for (const QString &line : lines)
+            file->writeLine(line);
+        file->close();
+    } catch (const host::Failure &failure) {
+        host.information(CantSave.arg(drive, failure.description()));
+        return;
+    }
+    LoadDrive();
+}
+
+void Editor::RemoveAutorun()
+{
+    const QString drive = fields.drive();
+    if (!host.question(ReallyDeleteAutorun.arg(DriveRoot(drive).toUpper()), RemovingCaption))
+        return;
+    bool failed = false;
+    try {
+        // Opening and closing it again tells whether there is an autorun.inf to delete.
+        host.openForReading(AutorunPath(drive)).reset();
+        host.deleteFile(AutorunPath(drive));
+    } catch (const host::Failure &) {
+        failed = true; // silently on to the icon
+    }
+    offerIconDeletion(failed);
+}
+
+void Editor::offerIconDeletion(bool afterFailure)
+{
+    const QString icon = fields.icon();
+    if (!IsRootAutorunIcon(icon, fields.drive()))
+        return;
+    if (!host.question(DeleteIconAlso.arg(icon), RemovingCaption))
+        return;
+    try {
+        host.deleteFile(typedPath(icon));
+    } catch (const host::Failure &failure) {
+        if (!afterFailure) {
+            offerIconDeletion(true); // the failure path asks once more
+            return;
+        }
+        host.information(CantDelete.arg(icon, failure.description()));
+    }
+}
+
+QString Editor::typedPath(const QString &text) const
+{
+    if (text.isEmpty())
+        return text;
+    return host.drivePath(text, DriveRoot(fields.drive()));
+}
+
+} // namespace editor
