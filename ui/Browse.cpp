@@ -1,5 +1,6 @@
 #include "ui/Browse.h"
 
+#include "editor/Rules.h"
 #include "host/OpenFlags.h"
 
 namespace ui {
@@ -24,11 +25,6 @@ template<typename Step> void skipOnFailure(Step step)
     } catch (const host::Failure &) { }
 }
 
-QString driveRoot(const editor::Fields &fields)
-{
-    return fields.drive().left(2);
-}
-
 // Shows the Open dialog over `fileName`; on cancel the dialog leaves it as it was.
 QString browse(host::Host &host, const char *title, const char *filter, const QString &fileName,
     const QString &drive)
@@ -47,12 +43,13 @@ QString browse(host::Host &host, const char *title, const char *filter, const QS
 
 void BrowseForRun(editor::Fields &fields, host::Host &host)
 {
-    fields.setRun(browse(host, RunTitle, RunFilter, fields.run(), driveRoot(fields)));
+    fields.setRun(
+        browse(host, RunTitle, RunFilter, fields.run(), editor::DriveRoot(fields.drive())));
 }
 
 void BrowseForIcon(editor::Fields &fields, host::Host &host)
 {
-    const QString drive = driveRoot(fields);
+    const QString drive = editor::DriveRoot(fields.drive());
     fields.setIcon(browse(host, IconTitle, IconFilter, fields.icon(), drive));
     // Even after a cancel: an icon path typed since the last load now shows, an empty one
     // clears the preview, and a file that is no picture leaves the preview as it was.

@@ -1,0 +1,246 @@
+#include "ui/AboutTarnwick.h"
+
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <algorithm>
+
+namespace ui {
+
+namespace {
+
+constexpr char AboutCaption[] = "About: Tarnwick";
+constexpr char VersionText[] = "Version 1.10";
+constexpr char CreditText[] = "Written by the Tarnwick developers, 2026";
+constexpr char WebText[] = "https://tarnwick.example.org";
+constexpr char MailText[] = "tarnwick@example.org";
+constexpr char ReadmeText[] = "Read readme.txt for more information.";
+constexpr char OkText[] = "OK";
+
+// A device-independent pixel is 1/96 inch, a twip 1/1440.
+constexpr int TwipsPerPixel = 15;
+// The labels' font shrinks no further than this to fit their texts.
+constexpr qreal SmallestPointSize = 6;
+
+QRect twips(int left, int top, int width, int height)
+{
+    return {
+        left / TwipsPerPixel, top / TwipsPerPixel, width / TwipsPerPixel, height / TwipsPerPixel};
+}
+
+struct LabelPlace
+{
+    const char *text;
+    QRect geometry;
+    Qt::Alignment alignment;
+    bool wordWrap;
+};
+
+// The About labels by index, placed within Frame.
+const LabelPlace AboutLabels[] = {
+    {VersionText, twips(120, 120, 3615, 255), Qt::AlignRight | Qt::AlignTop, false},
+    {CreditText, twips(120, 1200, 3615, 255), Qt::AlignLeft | Qt::AlignTop, false},
+    {WebText, twips(120, 1560, 1935, 255), Qt::AlignLeft | Qt::AlignTop, false},
+    {MailText, twips(2040, 1560, 1695, 255), Qt::AlignRight | Qt::AlignTop, false},
+    {ReadmeText, twips(840, 480, 2895, 735), Qt::AlignLeft | Qt::AlignTop, true},
+};
+
+bool textFits(const QFont &font, const QLabel *label)
+{
+    const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+    const QSize needed
+        = QFontMetrics(font).boundingRect(label->contentsRect(), flags, label->text()).size();
+    return needed.width() <= label->width() && needed.height() <= label->height();
+}
+
+} // namespace
+
+AboutTarnwick::AboutTarnwick(host::Host &host, const QIcon &icon, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+    , host(host)
+    , icon(icon)
+{
+    setObjectName(QStringLiteral("AboutTarnwick"));
+    setWindowTitle(QString::fromLatin1(AboutCaption));
+    setFixedSize(twips(0, 0, 4095, 2655).size());
+
+    // Created first, so it lies beneath every other control. Presses on it go straight to
+    // the window, in the window's coordinates.
+    auto *back = new QPushButton(this);
+    back->setObjectName(QStringLiteral("AboutBack"));
+    back->setGeometry(twips(0, 0, 4095, 2655));
+    back->setEnabled(false);
+    back->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    auto *frame = new QGroupBox(QString::fromLatin1(AboutCaption), this);
+    frame->setObjectName(QStringLiteral("Frame"));
+    frame->setGeometry(twips(120, 120, 3855, 1935));
+    frame->installEventFilter(this);
+
+    for (const LabelPlace &place : AboutLabels) {
+        auto *label = new QLabel(QString::fromLatin1(place.text), frame);
+        label->setObjectName(QStringLiteral("About%1").arg(labels.size()));
+        label->setGeometry(place.geometry);
+        label->setAlignment(place.alignment);
+        label->setWordWrap(place.wordWrap);
+        label->installEventFilter(this);
+        labels.append(label);
+    }
+    fitLabelFont();
+
+    aIcon = new QLabel(frame);
+    aIcon->setObjectName(QStringLiteral("AIcon"));
+    aIcon->setGeometry(twips(120, 360, 480, 480));
+    aIcon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    aIcon->installEventFilter(this);
+
+    auto *ok = new QPushButton(QString::fromLatin1(OkText), this);
+    ok->setObjectName(QStringLiteral("OK"));
+    ok->setGeometry(twips(2760, 2160, 1215, 375));
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+QPoint AboutTarnwick::twipPosition() const
+{
+    return pos() * TwipsPerPixel;
+}
+
+void AboutTarnwick::mouseDown(Qt::MouseButton button, float x, float y)
+{
+    if (button != Qt::LeftButton)
+        return;
+    grabX = x;
+    grabY = static_cast<qint16>(qRound(y));
+}
+
+void AboutTarnwick::mouseMove(Qt::MouseButtons buttons, float x, float y)
+{
+    if (buttons == Qt::LeftButton)
+        dragTo(x, y);
+}
+
+void AboutTarnwick::mouseUp(Qt::MouseButton, float x, float y)
+{
+    dragTo(x, y);
+    // In this order: a box larger than the screen ends at screen minus box, which may be
+    // negative.
+    const QSize screen = host.screenSize();
+    const QSize box = size() * TwipsPerPixel;
+    if (twipPosition().x() < 0)
+        moveToTwips(0, twipPosition().y());
+    if (twipPosition().y() < 0)
+        moveToTwips(twipPosition().x(), 0);
+    if (twipPosition().x() > screen.width() - box.width())
+        moveToTwips(screen.width() - box.width(), twipPosition().y());
+    if (twipPosition().y() > screen.height() - box.height())
+        moveToTwips(twipPosition().x(), screen.height() - box.height());
+}
+
+void AboutTarnwick::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    const QSize screen = host.screenSize();
+    const QSize box = size() * TwipsPerPixel;
+    moveToTwips((screen.width() - box.width()) / 2.0f, (screen.height() - box.height()) / 2.0f);
+    aIcon->setPixmap(icon.pixmap(aIcon->size(), devicePixelRatioF()));
+    host.beep();
+}
+
+void AboutTarnwick::mousePressEvent(QMouseEvent *event)
+{
+    handleMouse(*event, {});
+}
+
+void AboutTarnwick::mouseMoveEvent(QMouseEvent *event)
+{
+    handleMouse(*event, {});
+}
+
+void AboutTarnwick::mouseReleaseEvent(QMouseEvent *event)
+{
+    handleMouse(*event, {});
+}
+
+// Frame, AIcon and the labels: their events reach the window's handlers with their own place
+// within their container added, not translated to the window as Qt would propagate them.
+bool AboutTarnwick::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+        handleMouse(*static_cast<QMouseEvent *>(event), static_cast<QWidget *>(watched)->pos());
+        return true;
+    default:
+        return QDialog::eventFilter(watched, event);
+    }
+}
+
+// One font for all About labels: the box's own, made narrower and then smaller until every
+// text fits its label, since the labels keep their places whatever the system's font.
+void AboutTarnwick::fitLabelFont()
+{
+    QFont font = labels.first()->font();
+    const auto fitsAll = [&] {
+        return std::all_of(labels.cbegin(), labels.cend(),
+            [&](const QLabel *label) { return textFits(font, label); });
+    };
+    for (qreal size = QFontInfo(font).pointSizeF(); size >= SmallestPointSize; size -= 0.5) {
+        font.setPointSizeF(size);
+        for (int stretch : {QFont::Unstretched, QFont::SemiCondensed, QFont::Condensed}) {
+            font.setStretch(stretch);
+            if (fitsAll()) {
+                for (QLabel *label : std::as_const(labels))
+                    label->setFont(font);
+                return;
+            }
+        }
+    }
+}
+
+void AboutTarnwick::handleMouse(const QMouseEvent &event, QPointF offset)
+{
+    const QPointF at = (event.position() + offset) * TwipsPerPixel;
+    const float x = float(at.x());
+    const float y = float(at.y());
+    switch (event.type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        mouseDown(event.button(), x, y);
+        break;
+    case QEvent::MouseMove:
+        mouseMove(event.buttons(), x, y);
+        break;
+    case QEvent::MouseButtonRelease:
+        mouseUp(event.button(), x, y);
+        break;
+    default:
+        break;
+    }
+}
+
+void AboutTarnwick::dragTo(float x, float y)
+{
+    const QPoint at = twipPosition();
+    moveToTwips(float(at.x()) + x - grabX, float(at.y()) + y - float(grabY));
+}
+
+void AboutTarnwick::moveToTwips(float left, float top)
+{
+    move(qRound(left / TwipsPerPixel), qRound(top / TwipsPerPixel));
+}
+
+void ShowAbout(host::Host &host, const QIcon &icon, QWidget *parent)
+{
+    AboutTarnwick box(host, icon, parent);
+    box.exec();
+}
+
+} // namespace ui
