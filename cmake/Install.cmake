@@ -1,0 +1,66 @@
+# What `cmake --install` puts where: the program, its desktop integration in the
+# freedesktop.org layout, the manual page and the documentation. The desktop entry and the
+# AppStream metadata are validated as tests where the validators are installed.
+include(GNUInstallDirs)
+
+set(TARNWICK_APP_ID org.example.tarnwick.Tarnwick)
+set(TARNWICK_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/tarnwick)
+set(TARNWICK_ICON_SIZES 16 24 32 48 64 128 256)
+
+install(TARGETS tarnwick RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES readme.txt DESTINATION ${TARNWICK_DOCDIR})
+# A Debian package carries the licence in its copyright file instead.
+install(FILES LICENSE DESTINATION ${TARNWICK_DOCDIR} COMPONENT Licence)
+
+if(UNIX AND NOT APPLE)
+    install(FILES resources/${TARNWICK_APP_ID}.desktop
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
+    install(FILES resources/${TARNWICK_APP_ID}.metainfo.xml
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
+
+    set(icon_theme ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor)
+    install(FILES resources/tarnwick.svg DESTINATION ${icon_theme}/scalable/apps
+            RENAME ${TARNWICK_APP_ID}.svg)
+    foreach(size ${TARNWICK_ICON_SIZES})
+        install(FILES resources/icons/tarnwick-${size}.png
+                DESTINATION ${icon_theme}/${size}x${size}/apps RENAME ${TARNWICK_APP_ID}.png)
+    endforeach()
+
+    # Manual pages are installed compressed; -n keeps the build reproducible.
+    find_program(GZIP_PROGRAM gzip REQUIRED)
+    set(man_page ${PROJECT_BINARY_DIR}/man/tarnwick.1)
+    file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/man)
+    add_custom_command(
+        OUTPUT ${man_page}.gz
+        COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/docs/tarnwick.1 ${man_page}
+        COMMAND ${GZIP_PROGRAM} -9 -n -f ${man_page}
+        DEPENDS ${PROJECT_SOURCE_DIR}/docs/tarnwick.1
+        COMMENT "Compressing the manual page"
+        VERBATIM)
+    add_custom_target(tarnwick_man ALL DEPENDS ${man_page}.gz)
+    install(FILES ${man_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+
+if(BUILD_TESTING)
+    find_program(DESKTOP_FILE_VALIDATE desktop-file-validate)
+    if(DESKTOP_FILE_VALIDATE)
+        add_test(NAME desktop_entry
+                 COMMAND ${DESKTOP_FILE_VALIDATE}
+                         ${PROJECT_SOURCE_DIR}/resources/${TARNWICK_APP_ID}.desktop)
+        # The validator succeeds on warnings; they count as failures here.
+        set_tests_properties(desktop_entry PROPERTIES FAIL_REGULAR_EXPRESSION "error:;warning:")
+    else()
+        message(STATUS "desktop-file-validate not found (desktop-file-utils): "
+                       "the desktop entry is not validated")
+    endif()
+
+    find_program(APPSTREAMCLI appstreamcli)
+    if(APPSTREAMCLI)
+        add_test(NAME appstream_metainfo
+                 COMMAND ${APPSTREAMCLI} validate --no-net --explain
+                         ${PROJECT_SOURCE_DIR}/resources/${TARNWICK_APP_ID}.metainfo.xml)
+        set_tests_properties(appstream_metainfo PROPERTIES FAIL_REGULAR_EXPRESSION "^[EW]:|\n[EW]:")
+    else()
+        message(STATUS "appstreamcli not found (appstream): the AppStream metadata is not validated")
+    endif()
+endif()

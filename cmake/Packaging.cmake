@@ -1,0 +1,47 @@
+# The Debian package: `cpack -G DEB` in the build folder gives tarnwick_1.10-1_<arch>.deb.
+# It holds what Install.cmake installs, except the licence file, plus the Debian changelog
+# and the machine-readable copyright file under /usr/share/doc/tarnwick.
+if(UNIX AND NOT APPLE)
+    set(changelog ${PROJECT_BINARY_DIR}/debian/changelog.Debian)
+    file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/debian)
+    add_custom_command(
+        OUTPUT ${changelog}.gz
+        COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_LIST_DIR}/debian/changelog ${changelog}
+        COMMAND ${GZIP_PROGRAM} -9 -n -f ${changelog}
+        DEPENDS ${CMAKE_CURRENT_LIST_DIR}/debian/changelog
+        COMMENT "Compressing the Debian changelog"
+        VERBATIM)
+    add_custom_target(tarnwick_changelog ALL DEPENDS ${changelog}.gz)
+    # Only the package installs these: a plain `cmake --install` leaves them out.
+    install(FILES ${changelog}.gz ${CMAKE_CURRENT_LIST_DIR}/debian/copyright
+            DESTINATION ${TARNWICK_DOCDIR} COMPONENT Debian EXCLUDE_FROM_ALL)
+endif()
+
+set(CPACK_PACKAGE_NAME tarnwick)
+set(CPACK_PACKAGE_VENDOR "The Tarnwick developers")
+set(CPACK_PACKAGE_CONTACT "The Tarnwick developers <tarnwick@example.org>")
+set(CPACK_PACKAGE_HOMEPAGE_URL https://tarnwick.example.org/)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "editor for the autorun.inf of drives and removable media")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_CMAKE_PROJECTS
+    "${PROJECT_BINARY_DIR};${PROJECT_NAME};Unspecified;/"
+    "${PROJECT_BINARY_DIR};${PROJECT_NAME};Debian;/")
+
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "Tarnwick edits autorun.inf, the file in the root folder of a drive or removable medium
+that names the program to start when the medium is inserted and the icon to show for the
+drive. It shows the program, the icon path and a preview of the icon, browses for both,
+copies the chosen icon into the drive's root, writes a fresh autorun.inf, or deletes it
+together with the copied icon.
+
+Mounted volumes appear as drive letters: the root file system is c:, and media under
+/media, /run/media or /mnt take d: onwards. A save replaces the old autorun.inf only once
+the new file is complete, so a full or write-protected medium keeps its old file.
+Tarnwick keeps no settings and writes nothing outside the drives it edits.")
+
+include(CPack)
