@@ -1,0 +1,561 @@
+#include "FakeHost.h"
+#include "ui/MainWindow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A host whose question box lets the test act while it is open, as a medium plugged in
+// during the question would.
+class QuestionHost : public FakeHost
+{
+public:
+    std::function<void()> whileAsking;
+
+    bool question(const QString &message, const QString &caption) override
+    {
+        if (whileAsking)
+            whileAsking();
+        return FakeHost::question(message, caption);
+    }
+};
+
+template<typename Widget = QWidget>
+Widget *control(const ui::MainWindow &window, const QString &name)
+{
+    auto *widget = window.findChild<Widget *>(name);
+    if (!widget)
+        qFatal("no control %s", qPrintable(name));
+    return widget;
+}
+
+QStringList entries(const ui::MainWindow &window)
+{
+    const auto *list = control<QComboBox>(window, u"Drive"_s);
+    QStringList texts;
+    for (int index = 0; index < list->count(); ++index)
+        texts << list->itemText(index);
+    return texts;
+}
+
+// Shows the window as the program starts it and waits until it has the keyboard.
+bool startActive(ui::MainWindow &window)
+{
+    window.start();
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup();
+
+    void window();
+    void layout_data();
+    void layout();
+    void accessibleNames_data();
+    void accessibleNames();
+    void previewDescribesIconPath();
+
+    void enabledAllShowsFrames();
+    void frameCoversNotEnabled();
+    void flagLabels_data();
+    void flagLabels();
+    void tickFollowsTextsWithHiddenFlags();
+
+    void centring_data();
+    void centring();
+    void loadsBeforeFirstShow();
+
+    void enterPressesOk_data();
+    void enterPressesOk();
+    void focusedAboutTakesEnter();
+    void focusedQuitTakesEnter();
+    void escapeCloses_data();
+    void escapeCloses();
+    void tabOrder();
+
+    void pickingDriveLoadsIt();
+    void addedDriveKeepsSelection();
+    void relabelledDriveKeepsEdits();
+    void removedDriveLoadsCurrent();
+    void changeDuringQuestionWaits();
+};
+
+void TestMainWindow::cleanup()
+{
+    QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+void TestMainWindow::window()
+{
+    FakeHost host;
+    host.addDrive(u'c');
+    ui::MainWindow window(host);
+
+    QCOMPARE(window.objectName(), u"Main"_s);
+    QCOMPARE(window.windowTitle(), u"Tarnwick"_s);
+    QCOMPARE(window.minimumSize(), QSize(393, 137));
+    QCOMPARE(window.maximumSize(), QSize(393, 137));
+    QVERIFY(!window.windowIcon().availableSizes().isEmpty());
+    const Qt::WindowFlags flags = window.windowFlags();
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowContextHelpButtonHint));
+    QVERIFY(control<QPushButton>(window, u"OK"_s)->isDefault());
+    const auto *checker = window.findChild<QTimer *>(u"Checker"_s);
+    QVERIFY(checker);
+    QCOMPARE(checker->interval(), 100);
+}
+
+void TestMainWindow::layout_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("container");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("Drive") << u"Drive"_s << u"Main"_s << QRect(24, 8, 169, 21) << QString();
+    QTest::newRow("Frame0") << u"Frame0"_s << u"Main"_s << QRect(200, 8, 185, 89) << u"Icon:"_s;
+    QTest::newRow("DIcon") << u"DIcon"_s << u"Frame0"_s << QRect(8, 16, 32, 32) << QString();
+    QTest::newRow("EIcon") << u"EIcon"_s << u"Frame0"_s << QRect(80, 16, 97, 17) << u"Disabled"_s;
+    QTest::newRow("TIcon") << u"TIcon"_s << u"Frame0"_s << QRect(48, 40, 129, 19) << QString();
+    QTest::newRow("CIcon") << u"CIcon"_s << u"Frame0"_s << QRect(8, 64, 169, 17) << QString();
+    QTest::newRow("Frame1") << u"Frame1"_s << u"Main"_s << QRect(8, 32, 185, 73) << u"Run:"_s;
+    QTest::newRow("BRun") << u"BRun"_s << u"Frame1"_s << QRect(8, 48, 25, 17) << u"..."_s;
+    QTest::newRow("EnabledRun") << u"EnabledRun"_s << u"Frame1"_s << QRect(160, 48, 17, 17)
+                                << QString();
+    QTest::newRow("NotEnabled") << u"NotEnabled"_s << u"Main"_s << QRect(8, 32, 185, 17)
+                                << u"No autorun.inf in use"_s;
+    QTest::newRow("OK") << u"OK"_s << u"Main"_s << QRect(264, 104, 57, 25) << u"&OK"_s;
+    QTest::newRow("Quit") << u"Quit"_s << u"Main"_s << QRect(328, 104, 57, 25) << u"&Quit"_s;
+    QTest::newRow("EnabledAll") << u"EnabledAll"_s << u"Main"_s << QRect(8, 112, 177, 17)
+                                << u"Enable autorun.inf"_s;
+}
+
+void TestMainWindow::layout()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, container);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+    FakeHost host;
+    host.addDrive(u'c');
+    ui::MainWindow window(host);
+
+    const QWidget *widget = control(window, name);
+    QCOMPARE(widget->parentWidget()->objectName(), container);
+    QCOMPARE(widget->geometry(), geometry);
+    if (const auto *label = qobject_cast<const QLabel *>(widget))
+        QCOMPARE(label->text(), text);
+    else if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
+        QCOMPARE(button->text(), text);
+    else if (const auto *frame = qobject_cast<const QGroupBox *>(widget))
+        QCOMPARE(frame->title(), text);
+}
+
+void TestMainWindow::accessibleNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("accessibleName");
+
+    QTest::newRow("Drive") << u"Drive"_s << u"Drive"_s;
+    QTest::newRow("Run") << u"Run"_s << u"Program to launch"_s;
+    QTest::newRow("TIcon") << u"TIcon"_s << u"Icon file"_s;
+    QTest::newRow("DIcon") << u"DIcon"_s << u"Icon preview"_s;
+    QTest::newRow("BRun") << u"BRun"_s << u"Browse for program"_s;
+    QTest::newRow("BIcon") << u"BIcon"_s << u"Browse for icon"_s;
+}
+
+void TestMainWindow::accessibleNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, accessibleName);
+    FakeHost host;
+    host.addDrive(u'c');
+    ui::MainWindow window(host);
+
+    QCOMPARE(control(window, name)->accessibleName(), accessibleName);
+}
+
+void TestMainWindow::previewDescribesIconPath()
+{
+    FakeHost host;
+    host.addDrive(u'c');
+    ui::MainWindow window(host);
+
+    window.setIcon(u"c:\\icons\\disk.ico"_s);
+    QCOMPARE(control(window, u"DIcon"_s)->accessibleDescription(), u"c:\\icons\\disk.ico"_s);
+}
+
+void TestMainWindow::enabledAllShowsFrames()
+{
+    FakeHost host;
+    host.addDrive(u'c');
+    ui::MainWindow window(host);
+    QVERIFY(startActive(window));
+    auto *enabledAll = control<QCheckBox>(window, u"EnabledAll"_s);
+    QVERIFY(!control(window, u"Frame0"_s)->isVisible());
+    QVERIFY(!control(window, u"Frame1"_s)->isVisible());
+    QVERIFY(control(window, u"NotEnabled"_s)->isVisible());
+
+    QTest::mouseClick(enabledAll, Qt::LeftButton);
+    QCOMPARE(window.enabledAll(), 1);
+    QVERIFY(control(window, u"Frame0"_s)->isVisible());
+    QVERIFY(control(window, u"Frame1"_s)->isVisible());
+
+    QTest::mouseClick(enabledAll, Qt::LeftButton);
+    QCOMPARE(window.enabledAll(), 0);
+    QVERIFY(!control(window, u"Frame0"_s)->isVisible());
+    QVERIFY(!control(window, u"Frame1"_s)->isVisible());
+}
+
+void TestMainWindow::frameCoversNotEnabled()
+{
+    FakeHost host;
+    host.addDrive(u'c');
+    ui::MainWindow window(host);
+    QVERIFY(startActive(window));
+    auto *notEnabled = control<QLabel>(window, u"NotEnabled"_s);
+    const QRect area = notEnabled->geometry();
+    QCOMPARE(window.childAt(area.center()), notEnabled);
+
+    window.setEnabledAll(1);
+    QVERIFY(control(window, u"Frame1"_s)->geometry().contains(area));
+    const QImage covered = window.grab(area).toImage();
+    notEnabled->hide();
+    QCOMPARE(window.grab(area).toImage(), covered);
+}
+
+void TestMainWindow::flagLabels_data()
+{
+    QTest::addColumn<QString>("flag");
+    QTest::addColumn<QString>("label");
+
+    QTest::newRow("EnabledRun") << u"EnabledRun"_s << u"ERun"_s;
+    QTest::newRow("EnabledIcon") << u"EnabledIcon"_s << u"EIcon"_s;
+}
+
+void TestMainWindow::flagLabels()
+{
+    QFETCH(QString, flag);
+    QFETCH(QString, label);
+    FakeHost host;
+    host.addDrive(u'c');
+    ui::MainWindow window(host);
+    auto *box = control<QCheckBox>(window, flag);
+    const auto *caption = control<QLabel>(window, label);
+
+    box->setChecked(true);
+    QCOMPARE(caption->text(), u"Enabled"_s);
+    box->setChecked(false);
+    QCOMPARE(caption->text(), u"Disabled"_s);
+}
+
+void TestMainWindow::tickFollowsTextsWithHiddenFlags()
+{
+    FakeHost host;
+    host.addDrive(u'c');
+    host.writeFile(u'c', u"autorun.inf"_s, "[autorun]\r\nopen=setup.exe\r\nicon=disk.ico\r\n");
+    ui::MainWindow window(host);
+    window.start();
+
+    QTRY_COMPARE(control<QLabel>(window, u"ERun"_s)->text(), u"Enabled"_s);
+    QTRY_COMPARE(control<QLabel>(window, u"EIcon"_s)->text(), u"Enabled"_s);
+    QVERIFY(!control(window, u"EnabledRun"_s)->isVisible());
+    QVERIFY(!control(window, u"EnabledIcon"_s)->isVisible());
+    QVERIFY(control(window, u"Frame1"_s)->isVisible());
+}
+
+void TestMainWindow::centring_data()
+{
+    QTest::addColumn<QSize>("screen");
+
+    QTest::newRow("wider and taller") << QSize(1193, 737);
+    QTest::newRow("odd size") << QSize(1024, 601);
+    QTest::newRow("smaller than the window") << QSize(193, 37);
+}
+
+void TestMainWindow::centring()
+{
+    QFETCH(QSize, screen);
+    FakeHost host;
+    host.addDrive(u'c');
+    host.screen = screen * 15;
+    ui::MainWindow window(host);
+
+    window.start();
+    // Centred with its frame: as far from the left edge as from the right, give or take the
+    // rounding to whole pixels.
+    const QRect frame = window.frameGeometry();
+    QVERIFY(frame.size() != window.size());
+    QVERIFY2(qAbs(frame.left() - (screen.width() - frame.right() - 1)) <= 1,
+        qPrintable(u"left %1, width %2"_s.arg(frame.left()).arg(frame.width())));
+    QVERIFY2(qAbs(frame.top() - (screen.height() - frame.bottom() - 1)) <= 1,
+        qPrintable(u"top %1, height %2"_s.arg(frame.top()).arg(frame.height())));
+}
+
+void TestMainWindow::loadsBeforeFirstShow()
+{
+    FakeHost host;
+    host.addDrive(u'c');
+    host.writeFile(u'c', u"autorun.inf"_s, "[autorun]\r\nopen=setup.exe\r\n");
+    host.screen = QSize(1193, 737) * 15;
+    ui::MainWindow window(host);
+    struct
+    {
+        QPoint position;
+        QString title;
+        QString run;
+        bool framesShown = false;
+    } shown;
+    struct ShowWatcher : QObject
+    {
+        std::function<void()> onShow;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show)
+                onShow();
+            return false;
+        }
+    } watcher;
+    watcher.onShow = [&] {
+        shown = {window.pos(), window.windowTitle(), window.run(),
+            control(window, u"Frame1"_s)->isVisibleTo(&window)};
+    };
+    window.installEventFilter(&watcher);
+
+    window.start();
+    QCOMPARE(shown.position, window.pos());
+    QCOMPARE(shown.title, u"C: - Tarnwick"_s);
+    QCOMPARE(shown.run, u"setup.exe"_s);
+    QVERIFY(shown.framesShown);
+}
+
+void TestMainWindow::enterPressesOk_data()
+{
+    QTest::addColumn<QString>("focus");
+
+    QTest::newRow("Drive") << u"Drive"_s;
+    QTest::newRow("Run") << u"Run"_s;
+    QTest::newRow("TIcon") << u"TIcon"_s;
+    QTest::newRow("EnabledAll") << u"EnabledAll"_s;
+}
+
+void TestMainWindow::enterPressesOk()
+{
+    QFETCH(QString, focus);
+    FakeHost host;
+    host.addDrive(u'c');
+    ui::MainWindow window(host);
+    QVERIFY(startActive(window));
+    window.setEnabledAll(1);
+    QWidget *widget = control(window, focus);
+    widget->setFocus();
+    QCOMPARE(QApplication::focusWidget(), widget);
+
+    QTest::keyClick(widget, Qt::Key_Return);
+    QCOMPARE(host.readFile(u'c', u"autorun.inf"_s), QByteArray("[autorun]\r\n"));
+}
+
+void TestMainWindow::focusedAboutTakesEnter()
+{
+    FakeHost host;
+    host.addDrive(u'c');
+    ui::MainWindow window(host);
+    QVERIFY(startActive(window));
+    window.setEnabledAll(1);
+    QWidget *about = control(window, u"AboutBox"_s);
+    about->setFocus();
+    QString shownBox;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            shownBox = box->objectName();
+            box->close();
+        }
+    });
+    closer.start(10);
+
+    QTest::keyClick(about, Qt::Key_Return);
+    QCOMPARE(shownBox, u"AboutTarnwick"_s);
+    QVERIFY(!host.exists(u'c', u"autorun.inf"_s));
+    QVERIFY(window.isVisible());
+}
+
+void TestMainWindow::focusedQuitTakesEnter()
+{
+    FakeHost host;
+    host.addDrive(u'c');
+    ui::MainWindow window(host);
+    QVERIFY(startActive(window));
+    window.setEnabledAll(1);
+    QWidget *quit = control(window, u"Quit"_s);
+    quit->setFocus();
+
+    QTest::keyClick(quit, Qt::Key_Return);
+    QCOMPARE(window.result(), int(QDialog::Rejected));
+    QVERIFY(!window.isVisible());
+    QVERIFY(!host.exists(u'c', u"autorun.inf"_s));
+}
+
+void TestMainWindow::escapeCloses_data()
+{
+    QTest::addColumn<QString>("focus");
+
+    QTest::newRow("Drive") << u"Drive"_s;
+    QTest::newRow("Run") << u"Run"_s;
+    QTest::newRow("TIcon") << u"TIcon"_s;
+    QTest::newRow("EnabledAll") << u"EnabledAll"_s;
+    QTest::newRow("OK") << u"OK"_s;
+}
+
+void TestMainWindow::escapeCloses()
+{
+    QFETCH(QString, focus);
+    FakeHost host;
+    host.addDrive(u'c');
+    ui::MainWindow window(host);
+    QVERIFY(startActive(window));
+    window.setEnabledAll(1);
+    QSignalSpy finished(&window, &QDialog::finished);
+    QWidget *widget = control(window, focus);
+    widget->setFocus();
+
+    QTest::keyClick(widget, Qt::Key_Escape);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().first().toInt(), int(QDialog::Rejected));
+    QVERIFY(!window.isVisible());
+    QVERIFY(!host.exists(u'c', u"autorun.inf"_s));
+}
+
+void TestMainWindow::tabOrder()
+{
+    FakeHost host;
+    host.addDrive(u'c');
+    host.writeFile(u'c', u"autorun.inf"_s, "[autorun]\r\n");
+    ui::MainWindow window(host);
+    QVERIFY(startActive(window));
+    QCOMPARE(QApplication::focusWidget(), control(window, u"Drive"_s));
+
+    QStringList order;
+    for (int step = 0; step < 10; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(order,
+        QStringList({u"BIcon"_s, u"Run"_s, u"BRun"_s, u"EnabledAll"_s, u"AboutBox"_s, u"OK"_s,
+            u"Quit"_s, u"TIcon"_s, u"CIcon"_s, u"Drive"_s}));
+}
+
+void TestMainWindow::pickingDriveLoadsIt()
+{
+    FakeHost host;
+    host.addDrive(u'c');
+    host.addDrive(u'e', u"STICK"_s);
+    host.writeFile(u'e', u"autorun.inf"_s, "[autorun]\r\nopen=e.exe\r\n");
+    ui::MainWindow window(host);
+    window.start();
+    QCOMPARE(window.drive(), u"c:"_s);
+
+    control<QComboBox>(window, u"Drive"_s)->setCurrentIndex(1);
+    QCOMPARE(window.windowTitle(), u"E: (Stick) - Tarnwick"_s);
+    QCOMPARE(window.run(), u"e.exe"_s);
+}
+
+void TestMainWindow::addedDriveKeepsSelection()
+{
+    FakeHost host;
+    host.addDrive(u'c');
+    host.addDrive(u'e');
+    host.setCurrentDrive(u'e');
+    ui::MainWindow window(host);
+    window.start();
+    window.setRun(u"typed.exe"_s);
+
+    host.addDrive(u'd', u"DATA"_s);
+    QCOMPARE(entries(window), QStringList({u"c:"_s, u"d: [DATA]"_s, u"e:"_s}));
+    QCOMPARE(window.drive(), u"e:"_s);
+    QCOMPARE(window.run(), u"typed.exe"_s);
+}
+
+void TestMainWindow::relabelledDriveKeepsEdits()
+{
+    FakeHost host;
+    host.addDrive(u'c');
+    host.addDrive(u'e', u"OLD"_s);
+    host.setCurrentDrive(u'e');
+    ui::MainWindow window(host);
+    window.start();
+    window.setRun(u"typed.exe"_s);
+
+    host.relabelDrive(u'e', u"NEW"_s);
+    QCOMPARE(window.drive(), u"e: [NEW]"_s);
+    QCOMPARE(window.run(), u"typed.exe"_s);
+    QCOMPARE(window.windowTitle(), u"E: (Old) - Tarnwick"_s);
+}
+
+void TestMainWindow::removedDriveLoadsCurrent()
+{
+    FakeHost host;
+    host.addDrive(u'c');
+    host.addDrive(u'e');
+    host.writeFile(u'c', u"autorun.inf"_s, "[autorun]\r\nopen=c.exe\r\n");
+    host.writeFile(u'e', u"autorun.inf"_s, "[autorun]\r\nopen=e.exe\r\n");
+    ui::MainWindow window(host);
+    window.start();
+    control<QComboBox>(window, u"Drive"_s)->setCurrentIndex(1);
+    QCOMPARE(window.run(), u"e.exe"_s);
+
+    host.removeDrive(u'e');
+    QCOMPARE(entries(window), QStringList({u"c:"_s}));
+    QCOMPARE(window.drive(), u"c:"_s);
+    QCOMPARE(window.run(), u"c.exe"_s);
+    QCOMPARE(window.windowTitle(), u"C: - Tarnwick"_s);
+}
+
+void TestMainWindow::changeDuringQuestionWaits()
+{
+    QuestionHost host;
+    host.addDrive(u'c');
+    host.addDrive(u'e');
+    host.writeFile(u'c', u"autorun.inf"_s, "[autorun]\r\nopen=c.exe\r\n");
+    host.setCurrentDrive(u'e');
+    ui::MainWindow window(host);
+    window.start();
+    QStringList listedWhileAsking;
+    host.whileAsking = [&] {
+        host.removeDrive(u'e');
+        host.addDrive(u'f');
+        listedWhileAsking = entries(window);
+    };
+    host.answerQuestion(false);
+
+    QTest::mouseClick(control(window, u"OK"_s), Qt::LeftButton);
+    QCOMPARE(host.questions.size(), 1);
+    QCOMPARE(listedWhileAsking, QStringList({u"c:"_s, u"e:"_s}));
+    QCOMPARE(entries(window), QStringList({u"c:"_s, u"f:"_s}));
+    QCOMPARE(window.drive(), u"c:"_s);
+    QCOMPARE(window.run(), u"c.exe"_s);
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
