@@ -1,0 +1,234 @@
+#include "host/DrivePaths.h"
+#include "host/Failure.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cerrno>
+
+using namespace host;
+using namespace Qt::StringLiterals;
+
+// Drive e: is a temporary folder:
+//   AUTORUN.INF  Icons/Disk.ico  Dup/README.TXT  Dup/readme.txt
+//   inner -> Icons            absolute -> <e:>/Icons    fileLink -> Icons/Disk.ico
+//   out -> /etc               up -> ..                  sideways -> <e:>x (f:)
+//   loopA -> loopB            loopB -> loopA            dangling -> nothing
+// c: is the system's root, f: a folder beside e:'s root whose name starts the same.
+class TestDrivePaths : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void existing_data();
+    void existing();
+    void forWriting_data();
+    void forWriting();
+    void drivePath_data();
+    void drivePath();
+
+private:
+    void addMappingColumns();
+    // The expected native path below e:'s root, or the failure's description.
+    void checkMapping(QString (DrivePaths::*map)(const QString &) const);
+
+    QTemporaryDir folder;
+    QString root;
+    DrivePaths paths;
+};
+
+namespace {
+
+QString errnoText(int error)
+{
+    return Failure::fromErrno(error).description();
+}
+
+const QString NoSuchFileText = QString::fromLatin1(NoSuchFile);
+const QString NotRegularFileText = QString::fromLatin1(NotRegularFile);
+
+void writeFile(const QString &path)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+}
+
+} // namespace
+
+void TestDrivePaths::initTestCase()
+{
+    QVERIFY(folder.isValid());
+    root = folder.filePath(u"e"_s);
+    const QDir dir(folder.path());
+    QVERIFY(dir.mkpath(u"e/Icons"_s));
+    QVERIFY(dir.mkpath(u"e/Dup"_s));
+    QVERIFY(dir.mkpath(u"ex"_s));
+    writeFile(root + u"/AUTORUN.INF"_s);
+    writeFile(root + u"/Icons/Disk.ico"_s);
+    writeFile(root + u"/Dup/README.TXT"_s);
+    writeFile(root + u"/Dup/readme.txt"_s);
+    writeFile(folder.filePath(u"ex/secret"_s));
+    const QList<std::pair<QString, QString>> links {
+        {u"Icons"_s, u"inner"_s},
+        {root + u"/Icons"_s, u"absolute"_s},
+        {u"Icons/Disk.ico"_s, u"fileLink"_s},
+        {u"/etc"_s, u"out"_s},
+        {u".."_s, u"up"_s},
+        {root + u"x"_s, u"sideways"_s},
+        {u"loopB"_s, u"loopA"_s},
+        {u"loopA"_s, u"loopB"_s},
+        {u"nothing"_s, u"dangling"_s},
+    };
+    for (const auto &[target, name] : links)
+        QVERIFY2(QFile::link(target, root + u'/' + name), qPrintable(name));
+
+    paths.setDrives(
+        {{u'c', {}, u"/"_s}, {u'e', u"TARNSTICK"_s, root}, {u'f', {}, folder.filePath(u"ex"_s)}});
+}
+
+void TestDrivePaths::addMappingColumns()
+{
+    QTest::addColumn<QString>("drivePath");
+    QTest::addColumn<QString>("native");
+    QTest::addColumn<QString>("failure");
+}
+
+void TestDrivePaths::checkMapping(QString (DrivePaths::*map)(const QString &) const)
+{
+    QFETCH(QString, drivePath);
+    QFETCH(QString, native);
+    QFETCH(QString, failure);
+
+    try {
+        const QString mapped = (paths.*map)(drivePath);
+        QVERIFY2(failure.isEmpty(), qPrintable(u"mapped to "_s + mapped));
+        QCOMPARE(mapped, native.isEmpty() ? root : root + u'/' + native);
+    } catch (const Failure &caught) {
+        QCOMPARE(caught.description(), failure);
+    }
+}
+
+void TestDrivePaths::existing_data()
+{
+    addMappingColumns();
+    QTest::newRow("exact") << u"e:\\Icons\\Disk.ico"_s << u"Icons/Disk.ico"_s << QString();
+    QTest::newRow("upper-case drive letter")
+        << u"E:\\Icons\\Disk.ico"_s << u"Icons/Disk.ico"_s << QString();
+    QTest::newRow("case-insensitive names")
+        << u"e:\\ICONS\\disk.ICO"_s << u"Icons/Disk.ico"_s << QString();
+    QTest::newRow("doubled and mixed separators")
+        << u"e:\\\\Icons//\\Disk.ico"_s << u"Icons/Disk.ico"_s << QString();
+    QTest::newRow("dots") << u"e:\\.\\Icons\\.\\Disk.ico"_s << u"Icons/Disk.ico"_s << QString();
+    QTest::newRow("trailing dot") << u"e:\\Icons\\."_s << u"Icons"_s << QString();
+    QTest::newRow("dot-dot inside")
+        << u"e:\\Icons\\..\\autorun.inf"_s << u"AUTORUN.INF"_s << QString();
+    QTest::newRow("dot-dot above the root")
+        << u"e:\\..\\..\\Icons\\Disk.ico"_s << u"Icons/Disk.ico"_s << QString();
+    QTest::newRow("root") << u"e:\\"_s << QString() << QString();
+    QTest::newRow("drive alone") << u"e:"_s << QString() << QString();
+    QTest::newRow("two spellings, exact one")
+        << u"e:\\Dup\\readme.txt"_s << u"Dup/readme.txt"_s << QString();
+    QTest::newRow("two spellings, first in byte order")
+        << u"e:\\dup\\ReadMe.txt"_s << u"Dup/README.TXT"_s << QString();
+    QTest::newRow("link inside") << u"e:\\inner\\Disk.ico"_s << u"Icons/Disk.ico"_s << QString();
+    QTest::newRow("absolute link inside")
+        << u"e:\\ABSOLUTE\\disk.ico"_s << u"Icons/Disk.ico"_s << QString();
+    QTest::newRow("link to a file") << u"e:\\fileLink"_s << u"Icons/Disk.ico"_s << QString();
+    QTest::newRow("link leading out") << u"e:\\out\\passwd"_s << QString() << errnoText(EXDEV);
+    QTest::newRow("relative link above the root")
+        << u"e:\\up\\e\\AUTORUN.INF"_s << QString() << errnoText(EXDEV);
+    QTest::newRow("absolute link beside the root")
+        << u"e:\\sideways\\secret"_s << QString() << errnoText(EXDEV);
+    QTest::newRow("link loop") << u"e:\\loopA"_s << QString() << errnoText(ELOOP);
+    QTest::newRow("dangling link") << u"e:\\dangling"_s << QString() << NoSuchFileText;
+    QTest::newRow("missing") << u"e:\\Icons\\None.ico"_s << QString() << NoSuchFileText;
+    QTest::newRow("icon index") << u"e:\\Icons\\Disk.ico,0"_s << QString() << NoSuchFileText;
+    QTest::newRow("file as a folder") << u"e:\\AUTORUN.INF\\x"_s << QString() << errnoText(ENOTDIR);
+    QTest::newRow("unknown drive") << u"q:\\AUTORUN.INF"_s << QString() << NoSuchFileText;
+    QTest::newRow("no drive") << u"AUTORUN.INF"_s << QString() << NoSuchFileText;
+    QTest::newRow("empty") << QString() << QString() << NoSuchFileText;
+    QTest::newRow("NUL in a name")
+        << u"e:\\AUTORUN.INF"_s + QChar(0) + u"x"_s << QString() << NoSuchFileText;
+}
+
+void TestDrivePaths::existing()
+{
+    checkMapping(&DrivePaths::existing);
+}
+
+void TestDrivePaths::forWriting_data()
+{
+    addMappingColumns();
+    QTest::newRow("reuses another spelling")
+        << u"e:\\autorun.inf"_s << u"AUTORUN.INF"_s << QString();
+    QTest::newRow("new name as given")
+        << u"e:\\icons\\New.ico"_s << u"Icons/New.ico"_s << QString();
+    QTest::newRow("link leaf not followed") << u"e:\\FILELINK"_s << u"fileLink"_s << QString();
+    QTest::newRow("dangling link leaf") << u"e:\\dangling"_s << u"dangling"_s << QString();
+    QTest::newRow("folder through a link")
+        << u"e:\\inner\\x.ico"_s << u"Icons/x.ico"_s << QString();
+    QTest::newRow("dot-dot above the root")
+        << u"e:\\Icons\\..\\..\\autorun.inf"_s << u"AUTORUN.INF"_s << QString();
+    QTest::newRow("missing folder") << u"e:\\None\\x.ico"_s << QString() << NoSuchFileText;
+    QTest::newRow("file as the folder")
+        << u"e:\\AUTORUN.INF\\x"_s << QString() << errnoText(ENOTDIR);
+    QTest::newRow("folder leading out") << u"e:\\out\\x"_s << QString() << errnoText(EXDEV);
+    QTest::newRow("root") << u"e:\\"_s << QString() << NotRegularFileText;
+    QTest::newRow("drive alone") << u"e:"_s << QString() << NotRegularFileText;
+    QTest::newRow("a folder") << u"e:\\icons"_s << QString() << NotRegularFileText;
+    QTest::newRow("unknown drive") << u"q:\\autorun.inf"_s << QString() << NoSuchFileText;
+    QTest::newRow("no drive") << u"autorun.inf"_s << QString() << NoSuchFileText;
+}
+
+void TestDrivePaths::forWriting()
+{
+    checkMapping(&DrivePaths::forWriting);
+}
+
+void TestDrivePaths::drivePath_data()
+{
+    // "<e>" stands for e:'s root and "<E>" for that folder on c:, "e:\tmp\...".
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("file name") << u"setup.exe"_s << QString() << u"e:\\setup.exe"_s;
+    QTest::newRow("relative path") << u"pics/x.ico"_s << QString() << u"e:\\pics/x.ico"_s;
+    QTest::newRow("from the root") << u"\\pics\\x.ico"_s << QString() << u"e:\\pics\\x.ico"_s;
+    QTest::newRow("icon index") << u"x.exe,0"_s << QString() << u"e:\\x.exe,0"_s;
+    QTest::newRow("drive form") << u"D:/Icons\\x.ico"_s << QString() << u"D:/Icons\\x.ico"_s;
+    QTest::newRow("empty") << QString() << QString() << QString();
+    QTest::newRow("native on c:") << u"/srv/art/x.ico"_s << QString() << u"c:\\srv\\art\\x.ico"_s;
+    QTest::newRow("native, cleaned")
+        << u"/srv//./art/../x.ico"_s << QString() << u"c:\\srv\\x.ico"_s;
+    QTest::newRow("native on e:") << u"<e>/Icons/Disk.ico"_s << QString()
+                                  << u"e:\\Icons\\Disk.ico"_s;
+    QTest::newRow("e:'s root") << u"<e>"_s << QString() << u"e:\\"_s;
+    QTest::newRow("whole names only") << u"<e>x/y.ico"_s << QString() << u"f:\\y.ico"_s;
+    QTest::newRow("beside the drive") << u"<e>y/z.ico"_s << QString() << u"<E>y\\z.ico"_s;
+    QTest::newRow("home folder") << u"~/icons/x.ico"_s << u"<e>"_s << u"e:\\icons\\x.ico"_s;
+    QTest::newRow("home alone") << u"~"_s << u"<e>"_s << u"e:\\"_s;
+    QTest::newRow("another user's home") << u"~ann/x.ico"_s << u"<e>"_s << u"e:\\~ann/x.ico"_s;
+}
+
+void TestDrivePaths::drivePath()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, home);
+    QFETCH(QString, expected);
+
+    const QString onC = u"c:"_s + QString(root).replace(u'/', u'\\');
+    const auto fill
+        = [&](QString value) { return value.replace(u"<e>"_s, root).replace(u"<E>"_s, onC); };
+    const QByteArray oldHome = qgetenv("HOME");
+    if (!home.isEmpty())
+        qputenv("HOME", fill(home).toLocal8Bit());
+    const QString mapped = paths.drivePath(fill(text), u"e:"_s);
+    qputenv("HOME", oldHome);
+    QCOMPARE(mapped, fill(expected));
+}
+
+QTEST_GUILESS_MAIN(TestDrivePaths)
+#include "tst_drivepaths.moc"
