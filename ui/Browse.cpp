@@ -53,10 +53,8 @@ void BrowseForIcon(editor::Fields &fields, host::Host &host)
     fields.setIcon(browse(host, IconTitle, IconFilter, fields.icon(), drive));
     // Even after a cancel: an icon path typed since the last load now shows, an empty one
     // clears the preview, and a file that is no picture leaves the preview as it was.
-    skipOnFailure([&] {
-        const QString icon = fields.icon();
-        fields.setPreview(host.loadPicture(icon.isEmpty() ? icon : host.drivePath(icon, drive)));
-    });
+    skipOnFailure(
+        [&] { fields.setPreview(host.loadPicture(host.drivePath(fields.icon(), drive))); });
 }
 
 } // namespace ui
