@@ -1,0 +1,300 @@
+#include "host/TextCodec.h"
+
+#include "host/CodePage.h"
+
+#include <QStringDecoder>
+#include <QtEndian>
+#include <algorithm>
+#include <cstring>
+
+namespace host {
+
+namespace {
+
+constexpr char Utf8Bom[] = "\xEF\xBB\xBF";
+constexpr char Utf16LEBom[] = "\xFF\xFE";
+constexpr char Utf16BEBom[] = "\xFE\xFF";
+constexpr qsizetype LongestBom = 3;
+constexpr char LineEnd[] = "\r\n";
+constexpr char Utf16LELineEnd[] = "\r\0\n\0";
+
+constexpr quint64 LowBytes = 0x0101010101010101ULL;
+constexpr quint64 HighBits = 0x8080808080808080ULL;
+
+// The first CR or LF in [from, to), else `to`; `ascii` tells whether every byte before it
+// is below 0x80. Eight bytes at a time: a word with no byte below 0x0E holds no line end.
+qsizetype scanBytes(const char *data, qsizetype from, qsizetype to, bool &ascii)
+{
+    quint64 seen = 0;
+    qsizetype pos = from;
+    while (pos < to) {
+        quint64 word;
+        if (to - pos >= qsizetype(sizeof word)) {
+            std::memcpy(&word, data + pos, sizeof word);
+            if (((word - LowBytes * 0x0E) & ~word & HighBits) == 0) {
+                seen |= word;
+                pos += sizeof word;
+                continue;
+            }
+        }
+        for (const qsizetype stop = std::min(pos + qsizetype(sizeof word), to); pos < stop; ++pos) {
+            const auto byte = static_cast<unsigned char>(data[pos]);
+            if (byte == '\n' || byte == '\r') {
+                ascii = (seen & HighBits) == 0;
+                return pos;
+            }
+            seen |= byte;
+        }
+    }
+    ascii = (seen & HighBits) == 0;
+    return to;
+}
+
+bool isAscii(QByteArrayView bytes)
+{
+    const char *p = bytes.data();
+    const char *const e = p + bytes.size();
+    quint64 seen = 0;
+    for (; e - p >= qsizetype(sizeof seen); p += sizeof seen) {
+        quint64 word;
+        std::memcpy(&word, p, sizeof word);
+        seen |= word;
+    }
+    for (; p < e; ++p)
+        seen |= static_cast<unsigned char>(*p);
+    return (seen & HighBits) == 0;
+}
+
+// UTF-8 that keeps a U+FEFF at a line's start as the character it is there.
+QString fromUtf8(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8,
+        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
+
+QByteArray encodeUtf16LE(const QStringList &lines)
+{
+    QByteArray bytes(Utf16LEBom);
+    for (const QString &line : lines) {
+        const qsizetype at = bytes.size();
+        bytes.resize(at + line.size() * 2);
+        qToLittleEndian<char16_t>(line.utf16(), line.size(), bytes.data() + at);
+        bytes.append(Utf16LELineEnd, sizeof Utf16LELineEnd - 1);
+    }
+    return bytes;
+}
+
+} // namespace
+
+bool isValidUtf8(QByteArrayView bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto *const e = p + bytes.size();
+    while (p < e) {
+        const unsigned char lead = *p++;
+        if (lead < 0x80)
+            continue;
+        // The ranges of well-formed sequences: the second byte's range depends on the lead.
+        qsizetype follow = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            follow = 1;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            follow = 2;
+            if (lead == 0xE0)
+                low = 0xA0;
+            else if (lead == 0xED)
+                high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            follow = 3;
+            if (lead == 0xF0)
+                low = 0x90;
+            else if (lead == 0xF4)
+                high = 0x8F;
+        } else {
+            return false;
+        }
+        if (e - p < follow || p[0] < low || p[0] > high)
+            return false;
+        for (qsizetype i = 1; i < follow; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+        }
+        p += follow;
+    }
+    return true;
+}
+
+QString decodeLine(QByteArrayView bytes)
+{
+    if (isAscii(bytes))
+        return QString::fromLatin1(bytes);
+    if (isValidUtf8(bytes))
+        return fromUtf8(bytes);
+    return fromCodePage(bytes);
+}
+
+QByteArray encodeLines(const QStringList &lines)
+{
+    QByteArray bytes;
+    QByteArray line;
+    for (const QString &text : lines) {
+        if (!toCodePage(text, line))
+            return encodeUtf16LE(lines);
+        bytes += line;
+        bytes += LineEnd;
+    }
+    return bytes;
+}
+
+LineDecoder::LineDecoder(Read read, qsizetype chunkSize)
+    : read(std::move(read))
+    , buffer(std::max(chunkSize, LongestBom), Qt::Uninitialized)
+{ }
+
+QString LineDecoder::readLine()
+{
+    if (!hasData())
+        return {};
+    for (;;) {
+        bool ascii = false;
+        const qsizetype lineEnd = findLineEnd(ascii);
+        if (lineEnd >= 0) {
+            const QByteArrayView tail(buffer.constData() + begin, lineEnd - begin);
+            const bool carriageReturn = !isLineFeedAt(lineEnd);
+            begin = lineEnd + unit;
+            if (carriageReturn) {
+                if (end - begin >= unit) {
+                    if (isLineFeedAt(begin))
+                        begin += unit;
+                } else {
+                    lineFeedMayFollow = true;
+                }
+            }
+            if (pending.isEmpty())
+                return ascii ? QString::fromLatin1(tail) : decode(tail);
+            pending.append(tail);
+            const QString line = decode(pending);
+            pending.clear();
+            return line;
+        }
+        const qsizetype whole = (end - begin) / unit * unit;
+        pending.append(buffer.constData() + begin, whole);
+        begin += whole;
+        if (!fill()) {
+            // The last line has no line end; an odd byte left of UTF-16 still belongs to it.
+            pending.append(buffer.constData() + begin, end - begin);
+            begin = end;
+            const QString line = decode(pending);
+            pending.clear();
+            return line;
+        }
+    }
+}
+
+void LineDecoder::start()
+{
+    started = true;
+    while (end - begin < LongestBom && fill()) { }
+    const QByteArrayView head(buffer.constData() + begin, end - begin);
+    if (head.startsWith(Utf8Bom)) {
+        encoding = Encoding::Utf8;
+        begin += sizeof Utf8Bom - 1;
+    } else if (head.startsWith(Utf16LEBom)) {
+        encoding = Encoding::Utf16LE;
+        unit = 2;
+        begin += sizeof Utf16LEBom - 1;
+    } else if (head.startsWith(Utf16BEBom)) {
+        encoding = Encoding::Utf16BE;
+        unit = 2;
+        begin += sizeof Utf16BEBom - 1;
+    }
+}
+
+// Keeps the bytes not yet taken (less than a line's worth) and reads more after them.
+bool LineDecoder::fill()
+{
+    if (exhausted)
+        return false;
+    const qsizetype kept = end - begin;
+    if (kept > 0 && begin > 0)
+        std::memmove(buffer.data(), buffer.constData() + begin, kept);
+    begin = 0;
+    end = kept;
+    const qsizetype got = read(buffer.data() + end, buffer.size() - end);
+    if (got <= 0) {
+        exhausted = true;
+        return false;
+    }
+    end += got;
+    return true;
+}
+
+// Whether a line is left once the next read is in and an LF after a CR is passed.
+bool LineDecoder::awaitData()
+{
+    if (!started)
+        start();
+    for (;;) {
+        const qsizetype available = end - begin;
+        if (available >= unit || (available > 0 && exhausted)) {
+            if (lineFeedMayFollow) {
+                lineFeedMayFollow = false;
+                if (available >= unit && isLineFeedAt(begin)) {
+                    begin += unit;
+                    continue;
+                }
+            }
+            return true;
+        }
+        if (!fill() && end == begin)
+            return false;
+    }
+}
+
+// The position of the first CR or LF from `begin` on, or -1; `ascii` tells whether every
+// byte before it is below 0x80, so such a line needs no further look.
+qsizetype LineDecoder::findLineEnd(bool &ascii) const
+{
+    const char *const data = buffer.constData();
+    if (unit == 1) {
+        const qsizetype found = scanBytes(data, begin, end, ascii);
+        return found < end ? found : -1;
+    }
+    ascii = false;
+    const qsizetype highByte = encoding == Encoding::Utf16LE ? 1 : 0;
+    const qsizetype last = begin + (end - begin) / 2 * 2;
+    for (qsizetype pos = begin; pos < last; pos += 2) {
+        const char low = data[pos + 1 - highByte];
+        if (data[pos + highByte] == 0 && (low == '\n' || low == '\r'))
+            return pos;
+    }
+    return -1;
+}
+
+QString LineDecoder::decode(QByteArrayView bytes) const
+{
+    switch (encoding) {
+    case Encoding::PerLine:
+        return decodeLine(bytes);
+    case Encoding::Utf8:
+        return fromUtf8(bytes);
+    case Encoding::Utf16LE:
+    case Encoding::Utf16BE:
+        break;
+    }
+    const qsizetype units = bytes.size() / 2;
+    const bool oddByte = bytes.size() % 2 != 0;
+    QString text(units + (oddByte ? 1 : 0), Qt::Uninitialized);
+    if (encoding == Encoding::Utf16LE)
+        qFromLittleEndian<char16_t>(bytes.data(), units, text.data());
+    else
+        qFromBigEndian<char16_t>(bytes.data(), units, text.data());
+    if (oddByte)
+        text[units] = QChar::ReplacementCharacter;
+    return text;
+}
+
+} // namespace host
