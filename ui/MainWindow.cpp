@@ -10,10 +10,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <qdrawutil.h>
 
 namespace ui {
 
@@ -84,6 +86,37 @@ QString driveLetter(const QString &entry)
     return entry.left(2);
 }
 
+// A frame as its children's places expect it: an etched border through the middle of the
+// caption. Some styles draw the border below the caption, across the frame's top row.
+class Frame : public QGroupBox
+{
+public:
+    Frame(const QString &caption, QWidget *parent)
+        : QGroupBox(caption, parent)
+    {
+        setAutoFillBackground(true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QFontMetrics metrics = fontMetrics();
+        const QRect caption(CaptionIndent, 0, metrics.horizontalAdvance(title()) + 2 * CaptionGap,
+            metrics.height());
+        painter.setClipRegion(QRegion(rect()) - caption);
+        const int line = metrics.height() / 2;
+        qDrawShadeRect(&painter, 0, line, width(), height() - line, palette(), true);
+        painter.setClipping(false);
+        style()->drawItemText(&painter, caption, Qt::AlignCenter | Qt::TextShowMnemonic, palette(),
+            isEnabled(), title(), QPalette::WindowText);
+    }
+
+private:
+    static constexpr int CaptionIndent = 6;
+    static constexpr int CaptionGap = 2;
+};
+
 // Leaves the editor as an operation ends, however it ends.
 class OperationScope
 {
@@ -142,8 +175,8 @@ void MainWindow::buildControls()
     notEnabled = label(this, QStringLiteral("NotEnabled"), twips(120, 480, 2775, 255));
     notEnabled->setText(NotEnabledCaption);
 
-    auto *iconFrame = place(new QGroupBox(IconFrameCaption, this), QStringLiteral("Frame0"),
-        twips(3000, 120, 2775, 1335));
+    auto *iconFrame = place(
+        new Frame(IconFrameCaption, this), QStringLiteral("Frame0"), twips(3000, 120, 2775, 1335));
     iconPreview = label(iconFrame, QStringLiteral("DIcon"), twips(120, 240, 480, 480));
     iconPreview->setScaledContents(true);
     iconPreview->setAccessibleName(PreviewName);
@@ -157,8 +190,8 @@ void MainWindow::buildControls()
     iconText->setAccessibleName(IconName);
     copyBox = place(new QCheckBox(iconFrame), QStringLiteral("CIcon"), twips(120, 960, 2535, 255));
 
-    auto *runFrame = place(new QGroupBox(RunFrameCaption, this), QStringLiteral("Frame1"),
-        twips(120, 480, 2775, 1095));
+    auto *runFrame = place(
+        new Frame(RunFrameCaption, this), QStringLiteral("Frame1"), twips(120, 480, 2775, 1095));
     runText = place(new QLineEdit(runFrame), QStringLiteral("Run"), twips(120, 240, 2535, 285));
     runText->setAccessibleName(RunName);
     runBrowse = place(new QPushButton(BrowseCaption, runFrame), QStringLiteral("BRun"),
@@ -169,8 +202,6 @@ void MainWindow::buildControls()
     runFlag = hiddenFlag(runFrame, QStringLiteral("EnabledRun"), twips(2400, 720, 255, 255));
 
     frames = {iconFrame, runFrame};
-    for (QGroupBox *frame : frames)
-        frame->setAutoFillBackground(true);
 
     aboutButton = place(new QPushButton(AboutCaption, this), QStringLiteral("AboutBox"),
         twips(3000, 1560, 855, 375));
