@@ -3,6 +3,9 @@
 #include "host/Failure.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
 
 namespace editor {
 
@@ -14,36 +17,91 @@ constexpr auto TitleSuffix = " - Tarnwick"_L1;
 constexpr auto AutorunFileName = "\\autorun.inf"_L1;
 constexpr auto RootAutorunPrefix = "\\autorun"_L1;
 
-constexpr char16_t toLowerUnit(char16_t unit)
+// Four UTF-16 units read as one 64-bit word, so ASCII text is lower-cased four at a time.
+constexpr quint64 Lanes = 0x0001000100010001;
+constexpr quint64 BeyondAscii = Lanes * 0xff80;
+
+quint64 loadUnits(const char16_t *text)
 {
-    return unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit;
+    quint64 word;
+    std::memcpy(&word, text, sizeof word);
+    return word;
 }
 
-// Writes the lower case of `text` to `out`, character by character; ASCII, the usual case,
-// takes the short way.
-void lowerInto(QStringView text, QChar *out)
+// Lower-cases four ASCII units at once: bit 7 of a lane, added to, tells whether it reached
+// 'A' and whether it passed 'Z'; the upper-case lanes gain 0x20.
+constexpr quint64 lowerAscii(quint64 word)
 {
-    const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t unit = text[i].unicode();
+    const quint64 fromA = word + Lanes * (0x80 - u'A');
+    const quint64 pastZ = word + Lanes * (0x80 - u'Z' - 1);
+    return word | ((fromA & ~pastZ & Lanes * 0x80) >> 2);
+}
+
+// Lower-cases `size` UTF-16 units where they stand, character by character.
+void lowerInPlace(char16_t *text, qsizetype size)
+{
+    qsizetype i = 0;
+    for (; i + 4 <= size; i += 4) {
+        const quint64 word = loadUnits(text + i);
+        if (word & BeyondAscii)
+            break;
+        const quint64 lowered = lowerAscii(word);
+        std::memcpy(text + i, &lowered, sizeof lowered);
+    }
+    for (; i < size; ++i) {
+        const char16_t unit = text[i];
         if (unit < 0x80) {
-            out[i] = QChar(toLowerUnit(unit));
+            text[i] = unit + (char16_t(unit - u'A') < 26 ? u'a' - u'A' : 0);
         } else if (QChar::isHighSurrogate(unit) && i + 1 < size
-            && QChar::isLowSurrogate(text[i + 1].unicode())) {
-            const char32_t lower = QChar::toLower(QChar::surrogateToUcs4(text[i], text[i + 1]));
-            out[i] = QChar(QChar::highSurrogate(lower));
-            out[i + 1] = QChar(QChar::lowSurrogate(lower));
+            && QChar::isLowSurrogate(text[i + 1])) {
+            const char32_t lower = QChar::toLower(QChar::surrogateToUcs4(unit, text[i + 1]));
+            text[i] = QChar::highSurrogate(lower);
+            text[i + 1] = QChar::lowSurrogate(lower);
             ++i;
         } else {
-            out[i] = text[i].toLower();
+            text[i] = QChar::toLower(char32_t(unit));
         }
     }
 }
 
+// The first five characters of a line, lower-cased, as the reading rules compare them.
+struct Key
+{
+    quint64 head; // characters 1 to 4
+    char16_t fifth;
+
+    bool operator==(const Key &) const = default;
+};
+
+constexpr Key keyOf(const char16_t (&word)[6])
+{
+    return {std::bit_cast<quint64>(std::array<char16_t, 4> {word[0], word[1], word[2], word[3]}),
+        word[4]};
+}
+
+Key lineKey(const char16_t *line)
+{
+    Key key {loadUnits(line), line[4]};
+    if (!(key.head & BeyondAscii) && key.fifth < 0x80) {
+        key.head = lowerAscii(key.head);
+        key.fifth += char16_t(key.fifth - u'A') < 26 ? u'a' - u'A' : 0;
+        return key;
+    }
+    char16_t units[5];
+    std::copy_n(line, 5, units);
+    lowerInPlace(units, 5);
+    return {loadUnits(units), units[4]};
+}
+
+char16_t *units(QString &text)
+{
+    return reinterpret_cast<char16_t *>(text.data());
+}
+
 QString lower(QStringView text)
 {
-    QString result(text.size(), Qt::Uninitialized);
-    lowerInto(text, result.data());
+    QString result = text.toString();
+    lowerInPlace(units(result), result.size());
     return result;
 }
 
@@ -125,40 +183,48 @@ QString StripSameDrive(const QString &path, const QString &driveEntry)
     return path.sliced(3);
 }
 
-AutorunLine ReadAutorunLine(QStringView line, QStringView driveEntry)
+AutorunLine ReadAutorunLine(QString line, QStringView driveEntry)
 {
     constexpr qsizetype KeySize = 5;
     if (line.size() <= KeySize)
         return {};
 
-    // The first five characters decide, so only they are lower-cased before the value is
-    // known to be needed.
-    QChar keyUnits[KeySize];
-    lowerInto(line.first(KeySize), keyUnits);
-    const QStringView key(keyUnits, KeySize);
-    const QStringView rest = line.sliced(KeySize);
+    // The first five characters decide; the value is then lower-cased where it stands, so a
+    // line read costs no further copy.
+    const Key key = lineKey(reinterpret_cast<const char16_t *>(line.constData()));
 
-    if (key == u"icon=") {
-        if (rest.size() >= 2 && rest[1] == u':')
-            return {AutorunLine::Icon, lower(rest), false};
+    if (key == keyOf(u"icon=")) {
+        if (line.size() >= KeySize + 2 && line[KeySize + 1] == u':') {
+            line.remove(0, KeySize);
+            lowerInPlace(units(line), line.size());
+            return {AutorunLine::Icon, line, false};
+        }
+        // Relative to the root: the key's place takes the drive root and a backslash.
         const QStringView root = driveEntry.left(2);
-        QString path(root.size() + 1 + rest.size(), Qt::Uninitialized);
-        QChar *out = path.data();
-        std::copy(root.begin(), root.end(), out);
-        out[root.size()] = u'\\';
-        lowerInto(rest, out + root.size() + 1);
-        return {AutorunLine::Icon, path, false};
+        const qsizetype start = KeySize - root.size() - 1;
+        char16_t *text = units(line);
+        std::copy(root.utf16(), root.utf16() + root.size(), text + start);
+        text[KeySize - 1] = u'\\';
+        lowerInPlace(text + KeySize, line.size() - KeySize);
+        line.remove(0, start);
+        return {AutorunLine::Icon, line, false};
     }
-    if (key == u"open=")
-        return {AutorunLine::Program, lower(rest), false};
-    if (key == u"[auto")
+    if (key == keyOf(u"open=")) {
+        line.remove(0, KeySize);
+        lowerInPlace(units(line), line.size());
+        return {AutorunLine::Program, line, false};
+    }
+    if (key == keyOf(u"[auto"))
         return {AutorunLine::Header, {}, false};
 
     qsizetype shown = qMin(line.size(), UnknownLineShown);
     // Never split a character made of two UTF-16 units.
     if (shown < line.size() && line[shown - 1].isHighSurrogate())
         --shown;
-    return {AutorunLine::Unknown, lower(line.first(shown)), shown < line.size()};
+    const bool cut = shown < line.size();
+    line.truncate(shown);
+    lowerInPlace(units(line), line.size());
+    return {AutorunLine::Unknown, line, cut};
 }
 
 QStringList AutorunLines(

@@ -50,7 +50,7 @@ inline constexpr qsizetype UnknownLineShown = 200;
 
 // Applies the reading rules to one line of the drive's autorun.inf. An icon path whose second
 // character is not ":" lies in the drive's root.
-AutorunLine ReadAutorunLine(QStringView line, QStringView driveEntry);
+AutorunLine ReadAutorunLine(QString line, QStringView driveEntry);
 
 // The lines of autorun.inf as written: the header, then "OPEN=" and "ICON=" lines for the
 // values that are enabled.

@@ -18,9 +18,9 @@ FakeHost::~FakeHost()
         QTest::qFail("a scripted Open dialog was never shown", __FILE__, __LINE__);
 }
 
-QString FakeHost::addDrive(QChar letter, const QString &label)
+QString FakeHost::addDrive(QChar letter, const QString &label, const QString &rootFolder)
 {
-    const QString path = root(letter);
+    const QString path = rootFolder.isEmpty() ? folder.filePath(QString(letter)) : rootFolder;
     QDir().mkpath(path);
     QList<host::Drive> drives = paths.drives();
     drives.append({ letter, label, path });
@@ -59,6 +59,10 @@ void FakeHost::setCurrentDrive(QChar letter)
 
 QString FakeHost::root(QChar letter) const
 {
+    for (const host::Drive &drive : paths.drives()) {
+        if (drive.letter == letter)
+            return drive.mountPoint;
+    }
     return folder.filePath(QString(letter));
 }
 

@@ -20,8 +20,9 @@ public:
     FakeHost();
     ~FakeHost() override;
 
-    // Drives. A new drive's folder is created empty; the first added is current.
-    QString addDrive(QChar letter, const QString &label = {});
+    // Drives. A new drive's folder is created empty, unless an existing folder (a real
+    // medium) is given as its root; the first added is current.
+    QString addDrive(QChar letter, const QString &label = {}, const QString &rootFolder = {});
     void removeDrive(QChar letter);
     // The same drive under another label, as when a medium is renamed.
     void relabelDrive(QChar letter, const QString &label);
