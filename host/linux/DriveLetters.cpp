@@ -31,9 +31,7 @@ bool sameLabel(const Volume &a, const Volume &b)
 QList<Drive> DriveLetters::update(const QList<Volume> &volumes)
 {
     QList<Volume> sorted = volumes;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Volume &a, const Volume &b) {
-        return QFile::encodeName(a.mountPoint) < QFile::encodeName(b.mountPoint);
-    });
+    sortByMountPoint(sorted);
 
     // Mounts still there keep their letters.
     QList<bool> placed(sorted.size(), false);

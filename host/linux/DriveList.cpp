@@ -53,18 +53,16 @@ public:
             ::close(fd);
     }
 
-    // Reads the mount table again; false when the drives stayed the same.
+    // Reads the mount table again; false when the drives stayed the same. Without a
+    // readable table the system's root is still there; one that fails to read later leaves
+    // the drives as they were.
     bool refresh()
     {
-        // Without a mount table the system's root is still there.
-        QByteArray text;
-        if (fd >= 0) {
-            std::optional<QByteArray> read = readMountInfo(fd);
-            if (!read)
-                return false;
-            text = std::move(*read);
-        }
-        QList<Drive> now = letters.update(driveVolumes(parseMountInfo(text), readDiskLabels()));
+        const std::optional<QByteArray> text = fd >= 0 ? readMountInfo(fd) : std::nullopt;
+        if (!text && !drives.isEmpty())
+            return false;
+        QList<Drive> now = letters.update(
+            driveVolumes(parseMountInfo(text.value_or(QByteArray())), readDiskLabels()));
         if (now == drives)
             return false;
         drives = std::move(now);
@@ -102,16 +100,15 @@ QList<Drive> DriveList::drives() const
 
 Drive DriveList::current() const
 {
+    // c:, first in the list, holds every path; a deeper mount point holding it wins.
     const QString workingDirectory = QDir::currentPath();
-    const Drive *best = nullptr;
+    Drive best = d->drives.value(0);
     for (const Drive &drive : std::as_const(d->drives)) {
-        if (holds(drive.mountPoint, workingDirectory)
-            && (!best || drive.mountPoint.size() > best->mountPoint.size()))
-            best = &drive;
+        if (drive.mountPoint.size() > best.mountPoint.size()
+            && holds(drive.mountPoint, workingDirectory))
+            best = drive;
     }
-    if (best)
-        return *best;
-    return d->drives.value(0, Drive {QLatin1Char('c'), {}, QStringLiteral("/")});
+    return best;
 }
 
 } // namespace host

@@ -173,9 +173,7 @@ private:
 
     static mode_t typeOf(const QByteArray &path)
     {
-        struct stat status
-        {
-        };
+        struct stat status = {};
         if (::lstat(path.constData(), &status) != 0)
             fail(errno);
         return status.st_mode & S_IFMT;
@@ -185,9 +183,7 @@ private:
     // that matches it case-insensitively; none when there is neither.
     std::optional<QByteArray> find(const QByteArray &name, bool exact) const
     {
-        struct stat status
-        {
-        };
+        struct stat status = {};
         const QByteArray current = folder();
         if (::lstat((current + name).constData(), &status) == 0)
             return name;
@@ -302,9 +298,7 @@ QString DrivePaths::existing(const QString &drivePath) const
     Walk walk(located.drive->mountPoint);
     walk.follow(located.components);
     if (located.components.isEmpty()) {
-        struct stat status
-        {
-        };
+        struct stat status = {};
         if (::stat(QFile::encodeName(walk.path()).constData(), &status) != 0)
             fail(errno);
     }

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,9 +14,12 @@ namespace host {
 
 namespace {
 
-// Undoes the kernel's octal escapes ("\040" for a blank, "\012" for a newline, ...).
+// Undoes the kernel's octal escapes ("\040" for a blank, "\012" for a newline, ...); names
+// are in the local 8-bit encoding, as QFile::decodeName takes them.
 QString unescapeOctal(QByteArrayView field)
 {
+    if (!field.contains('\\'))
+        return QString::fromLocal8Bit(field);
     QByteArray bytes;
     bytes.reserve(field.size());
     for (qsizetype i = 0; i < field.size(); ++i) {
@@ -30,7 +34,7 @@ QString unescapeOctal(QByteArrayView field)
             bytes += field[i];
         }
     }
-    return QFile::decodeName(bytes);
+    return QString::fromLocal8Bit(bytes);
 }
 
 // Undoes udev's "\x20"-style escapes in a by-label name.
@@ -164,10 +168,14 @@ bool isBlockDevice(const QString &source)
     return source.startsWith(QLatin1String("/dev/"));
 }
 
-// The device node a source names, through links such as /dev/mapper/* (device nodes only:
-// nothing that could wait on a mount).
+// The device node a source names. mount(8) passes the device node itself, except for the
+// links in /dev/mapper and /dev/disk; only those are followed, so that a long mount table
+// costs no look-up per line. Device nodes only: nothing here can wait on a mount.
 QString resolveDevice(const QString &source)
 {
+    if (!source.startsWith(QLatin1String("/dev/mapper/"))
+        && !source.startsWith(QLatin1String("/dev/disk/")))
+        return source;
     const QString resolved = QFileInfo(source).canonicalFilePath();
     return resolved.isEmpty() ? source : resolved;
 }
@@ -182,12 +190,20 @@ QString shareName(const QString &source)
     return parts.isEmpty() ? QString() : parts.last();
 }
 
-bool byteOrder(const QString &a, const QString &b)
-{
-    return QFile::encodeName(a) < QFile::encodeName(b);
-}
-
 } // namespace
+
+void sortByMountPoint(QList<Volume> &volumes)
+{
+    QList<std::pair<QByteArray, Volume>> keyed;
+    keyed.reserve(volumes.size());
+    for (Volume &volume : volumes)
+        keyed.append({QFile::encodeName(volume.mountPoint), std::move(volume)});
+    std::stable_sort(
+        keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    volumes.clear();
+    for (auto &[key, volume] : keyed)
+        volumes.append(std::move(volume));
+}
 
 QList<Mount> parseMountInfo(QByteArrayView text)
 {
@@ -201,10 +217,10 @@ QList<Mount> parseMountInfo(QByteArrayView text)
         start = end + 1;
 
         // Fields are single-blank separated; an empty source shows as two blanks in a row.
-        QList<QByteArrayView> fields;
+        QVarLengthArray<QByteArrayView, 16> fields;
         for (qsizetype from = 0;;) {
             const qsizetype blank = line.indexOf(' ', from);
-            fields << line.sliced(from, (blank < 0 ? line.size() : blank) - from);
+            fields.append(line.sliced(from, (blank < 0 ? line.size() : blank) - from));
             if (blank < 0)
                 break;
             from = blank + 1;
@@ -219,8 +235,8 @@ QList<Mount> parseMountInfo(QByteArrayView text)
         Mount mount;
         bool idOk = false;
         bool parentOk = false;
-        mount.id = fields[0].toByteArray().toInt(&idOk);
-        mount.parentId = fields[1].toByteArray().toInt(&parentOk);
+        mount.id = fields[0].toInt(&idOk);
+        mount.parentId = fields[1].toInt(&parentOk);
         if (!idOk || !parentOk)
             continue;
         mount.device = QString::fromLatin1(fields[2]);
@@ -252,9 +268,7 @@ bool mountPointIsDirectory(const QString &mountPoint)
 {
     // Only the type, from the cached inode: network file systems answer that without asking
     // their server. A failed look-up counts as a folder, which is what nearly every mount is.
-    struct statx result
-    {
-    };
+    struct statx result = {};
     if (statx(AT_FDCWD, QFile::encodeName(mountPoint).constData(),
             AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC, STATX_TYPE, &result)
             != 0
@@ -311,8 +325,7 @@ QList<Volume> driveVolumes(
         else
             others << volume;
     }
-    std::sort(others.begin(), others.end(),
-        [](const Volume &a, const Volume &b) { return byteOrder(a.mountPoint, b.mountPoint); });
+    sortByMountPoint(others);
     others.prepend(root);
     return others;
 }

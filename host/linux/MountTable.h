@@ -43,6 +43,9 @@ struct Volume
     bool operator==(const Volume &) const = default;
 };
 
+// In the byte order of the mount points, the order drives get their first letters in.
+void sortByMountPoint(QList<Volume> &volumes);
+
 // Whether a mount point is a folder; a file bind-mounted over a file is no drive.
 using IsDirectory = std::function<bool(const QString &mountPoint)>;
 // The system's answer, without waiting on the file system behind the mount (a hung network
