@@ -136,6 +136,9 @@ void showOpenDialog(OpenDialog &dialog, const DrivePaths &paths)
     // asks for long names, which it always shows.
     box.setOption(QFileDialog::DontResolveSymlinks, (dialog.flags & OFN_NODEREFERENCELINKS) != 0);
     box.setOption(QFileDialog::HideNameFilterDetails);
+    // Patterns match names in any case, as on the media's own file systems: "SETUP.EXE" is
+    // an "*.exe" file.
+    box.setFilter(box.filter() & ~QDir::CaseSensitive);
     box.setNameFilters(nameFilters(dialog.filter));
     startAt(box, dialog, paths);
 
