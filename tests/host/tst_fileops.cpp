@@ -8,6 +8,7 @@
 #include <QTest>
 #include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace host;
 using namespace Qt::StringLiterals;
@@ -118,16 +119,20 @@ void TestFileOps::copyOfLargeFile()
     QCOMPARE(readBytes(path(u"Autorunc.ico"_s)), content);
 }
 
+// Nothing is written: the file keeps its other names, which a replacement would part from it.
 void TestFileOps::copyOntoItself()
 {
-    const ino_t inode = statusOf(path(u"disk.ico"_s)).st_ino;
+    QCOMPARE(::link(QFile::encodeName(path(u"disk.ico"_s)).constData(),
+                 QFile::encodeName(path(u"folder/hard.ico"_s)).constData()),
+        0);
     QVERIFY(QFile::link(path(u"disk.ico"_s), path(u"folder/link.ico"_s)));
 
     copyFile(path(u"disk.ico"_s), path(u"disk.ico"_s));
     copyFile(path(u"folder/link.ico"_s), path(u"disk.ico"_s));
 
     QCOMPARE(readBytes(path(u"disk.ico"_s)), "icon bytes");
-    QCOMPARE(statusOf(path(u"disk.ico"_s)).st_ino, inode);
+    QCOMPARE(statusOf(path(u"disk.ico"_s)).st_nlink, nlink_t(2));
+    QCOMPARE(statusOf(path(u"disk.ico"_s)).st_ino, statusOf(path(u"folder/hard.ico"_s)).st_ino);
 }
 
 void TestFileOps::copyRefuses_data()
