@@ -1,0 +1,149 @@
+#include "editor/Editor.h"
+#include "host/FileServices.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qsizetype FileSize = 20 * 1024 * 1024;
+
+// Fields as cheap as plain values can be, so the measurement is the editor's own work.
+class PlainFields : public editor::Fields
+{
+public:
+    QString drive() const override { return entry; }
+    QString run() const override { return runText; }
+    void setRun(const QString &text) override { runText = text; }
+    QString icon() const override { return iconText; }
+    void setIcon(const QString &text) override { iconText = text; }
+    void setPreview(const QImage &image) override { picture = image; }
+    int enabledAll() const override { return all; }
+    void setEnabledAll(int value) override { all = value; }
+    int enabledRun() const override { return runFlag; }
+    void setEnabledRun(int value) override { runFlag = value; }
+    int enabledIcon() const override { return iconFlag; }
+    void setEnabledIcon(int value) override { iconFlag = value; }
+    int copyIcon() const override { return copy; }
+    void setCopyIcon(int value) override { copy = value; }
+    bool copyIconEnabled() const override { return copyEnabled; }
+    void setCopyIconEnabled(bool enabled) override { copyEnabled = enabled; }
+    QString copyIconTag() const override { return tag; }
+    void setCopyIconCaption(const QString &caption) override { copyCaption = caption; }
+    void setRunLabel(const QString &caption) override { runCaption = caption; }
+    void setIconLabel(const QString &caption) override { iconCaption = caption; }
+    int frameCount() const override { return 2; }
+    void setFrameVisible(int index, bool visible) override { frames[index] = visible; }
+    void setTitle(const QString &title) override { titleText = title; }
+
+private:
+    QString entry = u"c: [x]"_s;
+    QString runText;
+    QString iconText;
+    QImage picture;
+    int all = 0;
+    int runFlag = 0;
+    int iconFlag = 0;
+    int copy = 0;
+    bool copyEnabled = true;
+    QString tag = u"Copy to drive "_s;
+    QString copyCaption;
+    QString runCaption;
+    QString iconCaption;
+    bool frames[2] = {};
+    QString titleText;
+};
+
+// Drive c: is a temporary folder; no message box ever opens.
+class FolderHost : public host::FileServices
+{
+public:
+    explicit FolderHost(const QString &root) { paths.setDrives({{u'c', u"x"_s, root}}); }
+
+    void information(const QString &) override { }
+    bool question(const QString &, const QString &) override { return false; }
+    QStringList driveEntries() const override { return {u"c: [x]"_s}; }
+    QString currentDrive() const override { return u"c: [x]"_s; }
+    void showOpen(host::OpenDialog &) override { }
+    void beep() override { }
+    QSize screenSize() const override { return {}; }
+};
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A 20 MiB autorun.inf of valid lines naming two pictures in the drive's root.
+bool prepareDrive(const QTemporaryDir &folder)
+{
+    QImage picture(32, 32, QImage::Format_ARGB32);
+    picture.fill(Qt::darkCyan);
+    if (!picture.save(folder.filePath(u"disk.png"_s)))
+        return false;
+    picture.fill(Qt::darkMagenta);
+    if (!picture.save(folder.filePath(u"Drive.png"_s)))
+        return false;
+
+    const QByteArray block = "[autorun]\r\n"
+                             "open=Setup\\Install.exe /auto\r\n"
+                             "icon=disk.png\r\n"
+                             "ICON=Drive.png\r\n"
+                             "OPEN=setup.exe\r\n";
+    QByteArray file;
+    file.reserve(FileSize + block.size());
+    while (file.size() < FileSize)
+        file += block;
+    return writeFile(folder.filePath(u"autorun.inf"_s), file);
+}
+
+void loadLargeDrive(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    if (!prepareDrive(folder)) {
+        state.SkipWithError("cannot prepare the drive");
+        return;
+    }
+    FolderHost host(folder.path());
+    PlainFields fields;
+    editor::Editor editor(fields, host);
+    for (auto _ : state)
+        editor.LoadDrive();
+    if (fields.run() != u"setup.exe"_s || fields.icon() != u"c:\\drive.png"_s)
+        state.SkipWithError("the drive did not load");
+}
+
+void tickInOrder(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    FolderHost host(folder.path());
+    PlainFields fields;
+    fields.setRun(u"setup.exe"_s);
+    fields.setIcon(u"c:\\autorunc.ico"_s);
+    editor::Editor editor(fields, host);
+    editor.SyncFields();
+    for (auto _ : state)
+        editor.SyncFields();
+}
+
+} // namespace
+
+BENCHMARK(loadLargeDrive)->Unit(benchmark::kMillisecond);
+BENCHMARK(tickInOrder);
+
+int main(int argc, char **argv)
+{
+    // Pictures load through Qt's image plugins, which need the application object.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

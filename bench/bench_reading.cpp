@@ -1,0 +1,59 @@
+#include "editor/Rules.h"
+#include "host/TextFiles.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qsizetype FileSize = 20 * 1024 * 1024;
+
+// An autorun.inf of about 20 MiB in which every line is one the reading rules accept.
+QByteArray validLines()
+{
+    const QByteArray block = "[autorun]\r\n"
+                             "open=Setup\\Install.exe /auto\r\n"
+                             "ICON=Icons\\Drive.ico\r\n"
+                             "icon=d:\\Pictures\\Disk Icons\\Removable.ico\r\n"
+                             "OPEN=setup.exe\r\n";
+    QByteArray file;
+    file.reserve(FileSize + block.size());
+    while (file.size() < FileSize)
+        file += block;
+    return file;
+}
+
+void readAndClassify(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"autorun.inf"_s);
+    const QByteArray bytes = validLines();
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        state.SkipWithError("cannot write the autorun file");
+        return;
+    }
+    file.close();
+
+    const QString drive = u"c: [x]"_s;
+    for (auto _ : state) {
+        const std::unique_ptr<host::TextReader> reader = host::openTextReader(path);
+        qsizetype accepted = 0;
+        while (!reader->atEnd()) {
+            const editor::AutorunLine line = editor::ReadAutorunLine(reader->readLine(), drive);
+            accepted += line.kind != editor::AutorunLine::Unknown;
+            benchmark::DoNotOptimize(line.value.constData());
+        }
+        benchmark::DoNotOptimize(accepted);
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+} // namespace
+
+BENCHMARK(readAndClassify)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
