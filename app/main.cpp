@@ -1,5 +1,4 @@
 #include "host/QtHost.h"
-#include "ui/ApplicationIcon.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>
@@ -7,10 +6,10 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setWindowIcon(ui::applicationIcon());
-
     host::QtHost host;
     ui::MainWindow window(host);
+    // The window's own icon, shared rather than read from the resources a second time.
+    QApplication::setWindowIcon(window.windowIcon());
     // Closing the window, by its close box, Quit or Esc, ends the program at once.
     QObject::connect(&window, &QDialog::finished, &app, &QApplication::quit);
     window.start();
