@@ -1,0 +1,283 @@
+#include "host/Failure.h"
+#include "host/Pictures.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+#include <sys/stat.h>
+
+using namespace host;
+using namespace Qt::StringLiterals;
+
+// Pictures for the 32 x 32 preview. The icons are built here byte by byte, so each test
+// states exactly what the file's directory claims and what it holds.
+class TestPictures : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+
+    void loadsByContent_data();
+    void loadsByContent();
+    void choosesPreviewSize_data();
+    void choosesPreviewSize();
+    void refusesHugeClaims_data();
+    void refusesHugeClaims();
+    void refuses_data();
+    void refuses();
+    void notAPicture_data();
+    void notAPicture();
+    void truncatedIcon();
+
+private:
+    QString path(const QString &name) const { return QDir(folder->path()).filePath(name); }
+
+    std::unique_ptr<QTemporaryDir> folder;
+};
+
+namespace {
+
+struct IconImage
+{
+    int edge; // as the directory claims it; 256 is stored as 0
+    QByteArray data;
+};
+using IconImages = QList<IconImage>;
+
+// An uncompressed 32-bit image as an .ico stores it: the header claims twice the height, for
+// the colour rows and the transparency mask that follows them.
+IconImage bitmapImage(int edge)
+{
+    QByteArray data(40, 0);
+    qToLittleEndian<quint32>(40, data.data());
+    qToLittleEndian<quint32>(quint32(edge), data.data() + 4);
+    qToLittleEndian<quint32>(quint32(2 * edge), data.data() + 8);
+    qToLittleEndian<quint16>(1, data.data() + 12);
+    qToLittleEndian<quint16>(32, data.data() + 14);
+    data += QByteArray(edge * edge * 4, '\x7F');
+    data += QByteArray((edge + 31) / 32 * 4 * edge, 0);
+    return {edge, data};
+}
+
+QByteArray png(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+quint32 crc32(QByteArrayView bytes)
+{
+    quint32 crc = 0xFFFFFFFFU;
+    for (const char c : bytes) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320U & (0U - (crc & 1U)));
+    }
+    return ~crc;
+}
+
+// A valid PNG whose header claims a size its data does not have.
+QByteArray pngClaiming(quint32 width, quint32 height)
+{
+    constexpr qsizetype HeaderChunk = 12; // signature, then the IHDR chunk's length
+    QByteArray bytes = png(1, 1);
+    qToBigEndian(width, bytes.data() + HeaderChunk + 4);
+    qToBigEndian(height, bytes.data() + HeaderChunk + 8);
+    qToBigEndian(crc32(QByteArrayView(bytes).sliced(HeaderChunk, 17)), bytes.data() + 29);
+    return bytes;
+}
+
+// An .ico file: its directory, then the images in the same order. `claimed` overrides the
+// number of images the directory says it holds.
+QByteArray icon(const IconImages &images, int claimed = -1)
+{
+    QByteArray header(6, 0);
+    qToLittleEndian<quint16>(1, header.data() + 2);
+    qToLittleEndian<quint16>(quint16(claimed >= 0 ? claimed : images.size()), header.data() + 4);
+    QByteArray directory;
+    QByteArray data;
+    const qsizetype firstOffset = header.size() + 16 * images.size();
+    for (const IconImage &image : images) {
+        QByteArray entry(16, 0);
+        entry[0] = entry[1] = char(image.edge >= 256 ? 0 : image.edge);
+        qToLittleEndian<quint16>(1, entry.data() + 4);
+        qToLittleEndian<quint16>(32, entry.data() + 6);
+        qToLittleEndian<quint32>(quint32(image.data.size()), entry.data() + 8);
+        qToLittleEndian<quint32>(quint32(firstOffset + data.size()), entry.data() + 12);
+        directory += entry;
+        data += image.data;
+    }
+    return header + directory + data;
+}
+
+bool writeBytes(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+QString failureOf(const QString &path)
+{
+    try {
+        loadPictureFile(path);
+    } catch (const Failure &failure) {
+        return failure.description();
+    }
+    return u"<no failure>"_s;
+}
+
+} // namespace
+
+void TestPictures::init()
+{
+    folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder->isValid());
+}
+
+void TestPictures::loadsByContent_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QSize>("size");
+
+    QTest::newRow("PNG") << u"disk.png"_s << png(20, 10) << QSize(20, 10);
+    QTest::newRow("PNG named .ico") << u"disk.ico"_s << png(20, 10) << QSize(20, 10);
+    QTest::newRow("icon named .png") << u"disk.png"_s << icon({bitmapImage(16)}) << QSize(16, 16);
+    QTest::newRow("icon without a suffix") << u"disk"_s << icon({bitmapImage(16)}) << QSize(16, 16);
+}
+
+void TestPictures::loadsByContent()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QSize, size);
+    QVERIFY(writeBytes(path(name), content));
+
+    QCOMPARE(loadPictureFile(path(name)).size(), size);
+}
+
+void TestPictures::choosesPreviewSize_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("edge");
+
+    QTest::newRow("exact size") << icon({bitmapImage(16), bitmapImage(48), bitmapImage(32)}) << 32;
+    QTest::newRow("smallest larger")
+        << icon({bitmapImage(64), bitmapImage(16), bitmapImage(48)}) << 48;
+    QTest::newRow("largest smaller") << icon({bitmapImage(16), bitmapImage(24)}) << 24;
+    QTest::newRow("256 stored as 0") << icon({bitmapImage(16), {256, png(256, 256)}}) << 256;
+    QTest::newRow("PNG images") << icon({{16, png(16, 16)}, {32, png(32, 32)}}) << 32;
+    QTest::newRow("directory claims images the file lacks") << icon({bitmapImage(16)}, 4) << 16;
+    QByteArray cut = icon({bitmapImage(16), bitmapImage(48), bitmapImage(32)});
+    cut.chop(100);
+    QTest::newRow("best image cut short: the next best") << cut << 48;
+}
+
+void TestPictures::choosesPreviewSize()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, edge);
+    QVERIFY(writeBytes(path(u"disk.ico"_s), content));
+
+    QCOMPARE(loadPictureFile(path(u"disk.ico"_s)).size(), QSize(edge, edge));
+}
+
+void TestPictures::refusesHugeClaims_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("overLimit");
+
+    // 36 MB: within what Qt allows by itself, so only the program's own limit refuses it.
+    QTest::newRow("PNG claiming 3000 x 3000") << u"disk.png"_s << pngClaiming(3000, 3000) << true;
+    QTest::newRow("icon's PNG claiming 65535 x 65535")
+        << u"disk.ico"_s << icon({{256, pngClaiming(65535, 65535)}}) << true;
+    QTest::newRow("icon's PNG claiming 3000 x 3000")
+        << u"disk.ico"_s << icon({{256, pngClaiming(3000, 3000)}}) << true;
+    IconImage bitmap = bitmapImage(1);
+    qToLittleEndian<quint32>(65535, bitmap.data.data() + 4);
+    qToLittleEndian<quint32>(2 * 65535, bitmap.data.data() + 8);
+    QTest::newRow("icon's bitmap claiming 65535 x 65535")
+        << u"disk.ico"_s << icon({{256, bitmap.data}}) << false;
+}
+
+// Refused from the header, before anything of the claimed size is allocated.
+void TestPictures::refusesHugeClaims()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, overLimit);
+    QVERIFY(writeBytes(path(name), content));
+    if (overLimit)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"allocation limit"_s));
+
+    QVERIFY(failureOf(path(name)) != u"<no failure>"_s);
+}
+
+void TestPictures::refuses_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description");
+
+    QTest::newRow("missing") << u"none.ico"_s << QString::fromLatin1(NoSuchFile);
+    QTest::newRow("directory") << u"folder"_s << QString::fromLatin1(NotRegularFile);
+    QTest::newRow("FIFO without a writer") << u"fifo"_s << QString::fromLatin1(NotRegularFile);
+}
+
+void TestPictures::refuses()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, description);
+    QVERIFY(QDir(folder->path()).mkdir(u"folder"_s));
+    QCOMPARE(::mkfifo(QFile::encodeName(path(u"fifo"_s)).constData(), 0600), 0);
+
+    QCOMPARE(failureOf(path(name)), description);
+}
+
+void TestPictures::notAPicture_data()
+{
+    QTest::addColumn<QByteArray>("content");
+
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("text") << QByteArray("[autorun]\r\nicon=disk.ico\r\n");
+    QTest::newRow("icon directory without images") << icon({});
+}
+
+// Refused with a description a user can read.
+void TestPictures::notAPicture()
+{
+    QFETCH(QByteArray, content);
+    QVERIFY(writeBytes(path(u"disk.ico"_s), content));
+
+    const QString description = failureOf(path(u"disk.ico"_s));
+    QVERIFY(description != u"<no failure>"_s);
+    QVERIFY(!description.isEmpty());
+}
+
+// Cut anywhere, an icon gives a clean failure or a whole image.
+void TestPictures::truncatedIcon()
+{
+    const QByteArray whole = icon({bitmapImage(16), bitmapImage(32)});
+    for (qsizetype length = 0; length < whole.size(); length += length < 128 ? 1 : 61) {
+        QVERIFY(writeBytes(path(u"disk.ico"_s), whole.first(length)));
+        try {
+            const QImage image = loadPictureFile(path(u"disk.ico"_s));
+            QVERIFY2(image.size() == QSize(16, 16) || image.size() == QSize(32, 32),
+                qPrintable(u"cut at %1 bytes"_s.arg(length)));
+        } catch (const Failure &) { }
+    }
+}
+
+QTEST_GUILESS_MAIN(TestPictures)
+#include "tst_pictures.moc"
