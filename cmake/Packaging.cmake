@@ -15,6 +15,9 @@ if(UNIX AND NOT APPLE)
     # Only the package installs these: a plain `cmake --install` leaves them out.
     install(FILES ${changelog}.gz ${CMAKE_CURRENT_LIST_DIR}/debian/copyright
             DESTINATION ${TARNWICK_DOCDIR} COMPONENT Debian EXCLUDE_FROM_ALL)
+    install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME tarnwick
+            COMPONENT Debian EXCLUDE_FROM_ALL)
 endif()
 
 set(CPACK_PACKAGE_NAME tarnwick)
@@ -33,15 +36,16 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "Tarnwick edits autorun.inf, the file in the root folder of a drive or removable medium
-that names the program to start when the medium is inserted and the icon to show for the
-drive. It shows the program, the icon path and a preview of the icon, browses for both,
-copies the chosen icon into the drive's root, writes a fresh autorun.inf, or deletes it
-together with the copied icon.
+    "Tarnwick edits autorun.inf, the file in the root folder of a drive or
+removable medium that names the program to start when the medium is inserted
+and the icon to show for the drive. It shows the program, the icon path and a
+preview of the icon, browses for both, copies the chosen icon into the drive's
+root, writes a fresh autorun.inf, or deletes it together with the copied icon.
 
-Mounted volumes appear as drive letters: the root file system is c:, and media under
-/media, /run/media or /mnt take d: onwards. A save replaces the old autorun.inf only once
-the new file is complete, so a full or write-protected medium keeps its old file.
-Tarnwick keeps no settings and writes nothing outside the drives it edits.")
+Mounted volumes appear as drive letters: the root file system is c:, and media
+under /media, /run/media or /mnt take d: onwards. A save replaces the old
+autorun.inf only once the new file is complete, so a full or write-protected
+medium keeps its old file. Tarnwick keeps no settings and writes nothing
+outside the drives it edits.")
 
 include(CPack)
