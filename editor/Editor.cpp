@@ -42,35 +42,24 @@ class PendingValues
 {
 public:
     void setRun(QString text) { run = std::move(text); }
-
-    void setIcon(QString path)
-    {
-        iconPaths.insert(path, ++lastRead);
-        icon = std::move(path);
-    }
+    void setIcon(QString path) { iconPaths.emplace(std::move(path), ++lastRead); }
 
     void flush(Fields &fields, host::Host &host)
     {
         if (run)
             fields.setRun(*std::exchange(run, std::nullopt));
-        if (icon)
-            fields.setIcon(*std::exchange(icon, std::nullopt));
-        showLatestPicture(fields, host);
+        if (iconPaths.isEmpty())
+            return;
+        QList<QString> latestFirst = iconPaths.keys();
+        std::sort(
+            latestFirst.begin(), latestFirst.end(), [this](const QString &a, const QString &b) {
+                return iconPaths.value(a) > iconPaths.value(b);
+            });
         iconPaths.clear();
-    }
-
-private:
-    // The preview shows the picture of the latest icon path that loads; when none does, it
-    // keeps what it showed.
-    void showLatestPicture(Fields &fields, host::Host &host) const
-    {
-        QList<std::pair<qsizetype, QString>> latestFirst;
-        latestFirst.reserve(iconPaths.size());
-        for (auto path = iconPaths.cbegin(); path != iconPaths.cend(); ++path)
-            latestFirst.append({path.value(), path.key()});
-        std::sort(latestFirst.begin(), latestFirst.end(),
-            [](const auto &a, const auto &b) { return a.first > b.first; });
-        for (const auto &[read, path] : std::as_const(latestFirst)) {
+        fields.setIcon(latestFirst.first());
+        // The preview shows the picture of the latest icon path that loads; when none does,
+        // it keeps what it showed.
+        for (const QString &path : std::as_const(latestFirst)) {
             try {
                 fields.setPreview(host.loadPicture(path));
                 return;
@@ -78,8 +67,8 @@ private:
         }
     }
 
+private:
     std::optional<QString> run;
-    std::optional<QString> icon;
     // Each icon path read, once, with when it was last read.
     QHash<QString, qsizetype> iconPaths;
     qsizetype lastRead = 0;

@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 namespace editor {
 
@@ -197,22 +198,23 @@ AutorunLine ReadAutorunLine(QString line, QStringView driveEntry)
         if (line.size() >= KeySize + 2 && line[KeySize + 1] == u':') {
             line.remove(0, KeySize);
             lowerInPlace(units(line), line.size());
-            return {AutorunLine::Icon, line, false};
+            return {AutorunLine::Icon, std::move(line), false};
         }
         // Relative to the root: the key's place takes the drive root and a backslash.
         const QStringView root = driveEntry.left(2);
         const qsizetype start = KeySize - root.size() - 1;
         char16_t *text = units(line);
-        std::copy(root.utf16(), root.utf16() + root.size(), text + start);
+        for (qsizetype i = 0; i < root.size(); ++i)
+            text[start + i] = root[i].unicode();
         text[KeySize - 1] = u'\\';
         lowerInPlace(text + KeySize, line.size() - KeySize);
         line.remove(0, start);
-        return {AutorunLine::Icon, line, false};
+        return {AutorunLine::Icon, std::move(line), false};
     }
     if (key == keyOf(u"open=")) {
         line.remove(0, KeySize);
         lowerInPlace(units(line), line.size());
-        return {AutorunLine::Program, line, false};
+        return {AutorunLine::Program, std::move(line), false};
     }
     if (key == keyOf(u"[auto"))
         return {AutorunLine::Header, {}, false};
@@ -224,7 +226,7 @@ AutorunLine ReadAutorunLine(QString line, QStringView driveEntry)
     const bool cut = shown < line.size();
     line.truncate(shown);
     lowerInPlace(units(line), line.size());
-    return {AutorunLine::Unknown, line, cut};
+    return {AutorunLine::Unknown, std::move(line), cut};
 }
 
 QStringList AutorunLines(
