@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <QWindow>
 #include <qdrawutil.h>
 
 namespace ui {
@@ -262,7 +263,7 @@ void MainWindow::start()
     // goes into the centring.
     winId();
     centre();
-    centringPending = true;
+    windowHandle()->installEventFilter(this);
     route([this] { editor.LoadDrive(); });
     show();
     checker->start();
@@ -278,14 +279,16 @@ void MainWindow::centre()
     move(left / TwipsPerPixel, top / TwipsPerPixel);
 }
 
-void MainWindow::moveEvent(QMoveEvent *event)
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    QDialog::moveEvent(event);
-    // Once shown, the window system may add a frame the centring could not know of yet.
-    if (centringPending && isVisible() && frameGeometry().size() != centredOuterSize) {
-        centringPending = false;
-        centre();
+    // Some window systems tell the frame only once they have decorated the mapped window:
+    // centre again with it before the first paint.
+    if (watched == windowHandle() && event->type() == QEvent::Expose) {
+        watched->removeEventFilter(this);
+        if (frameGeometry().size() != centredOuterSize)
+            centre();
     }
+    return QDialog::eventFilter(watched, event);
 }
 
 void MainWindow::route(const std::function<void()> &handler)

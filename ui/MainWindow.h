@@ -60,7 +60,7 @@ public:
     void setTitle(const QString &title) override;
 
 protected:
-    void moveEvent(QMoveEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildControls();
@@ -80,10 +80,8 @@ private:
     editor::Editor editor;
     int operationDepth = 0;
     bool drivesPending = false;
-    // The outer size the window was last centred with; the frame is known only once the
-    // window system has decorated the shown window.
+    // The outer size the window was last centred with.
     QSize centredOuterSize;
-    bool centringPending = false;
 
     QComboBox *driveList = nullptr;
     std::array<QGroupBox *, 2> frames {};
