@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Writes that the medium refuses: in a private mount namespace, a 16 KiB tmpfs that the test
+# fills up, and a tmpfs holding an autorun.inf and an icon, remounted read-only. Then
+# tst_mediawrites checks that every refused write leaves the old files byte for byte.
+# Usage: host_writes.sh <build-dir>. Exits 77 (skipped) where namespaces or mounts are refused.
+set -u
+
+build=${1:?usage: host_writes.sh <build-dir>}
+binary="$build/tests/tst_mediawrites"
+if [ ! -x "$binary" ]; then
+    echo "host_writes.sh: $binary is not built" >&2
+    exit 1
+fi
+if ! unshare -m --propagation private true 2>/dev/null; then
+    echo "SKIP: a private mount namespace is refused here (unshare -m needs root)"
+    exit 77
+fi
+
+media=$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-media.XXXXXX") || exit 1
+trap 'rm -rf "$media"' EXIT
+mkdir "$media/full" "$media/readonly"
+
+unshare -m --propagation private bash -c '
+    media=$1 binary=$2
+    if ! mount -t tmpfs -o size=16k tarnwick-full "$media/full" 2>/dev/null \
+        || ! mount -t tmpfs -o size=16k tarnwick-readonly "$media/readonly" 2>/dev/null; then
+        echo "SKIP: mounting a tmpfs is refused here"
+        exit 77
+    fi
+    printf "[autorun]\r\nOPEN=old.exe\r\nICON=Autorunc.ico\r\n" >"$media/readonly/autorun.inf"
+    printf "old icon" >"$media/readonly/Autorunc.ico"
+    if ! mount -o remount,ro "$media/readonly" 2>/dev/null; then
+        echo "SKIP: remounting a tmpfs read-only is refused here"
+        exit 77
+    fi
+    TARNWICK_FULL_MEDIUM="$media/full" TARNWICK_READONLY_MEDIUM="$media/readonly" exec "$binary"
+' host_writes.sh "$media" "$binary"
