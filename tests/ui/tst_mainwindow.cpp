@@ -79,6 +79,7 @@ private Q_SLOTS:
     void flagLabels_data();
     void flagLabels();
     void tickFollowsTextsWithHiddenFlags();
+    void tickWaitsForOperation();
 
     void centring_data();
     void centring();
@@ -88,6 +89,8 @@ private Q_SLOTS:
     void enterPressesOk();
     void focusedAboutTakesEnter();
     void focusedQuitTakesEnter();
+    void quitAndCloseBoxEnd_data();
+    void quitAndCloseBoxEnd();
     void escapeCloses_data();
     void escapeCloses();
     void tabOrder();
@@ -285,6 +288,28 @@ void TestMainWindow::tickFollowsTextsWithHiddenFlags()
     QVERIFY(control(window, u"Frame1"_s)->isVisible());
 }
 
+void TestMainWindow::tickWaitsForOperation()
+{
+    QuestionHost host;
+    host.addDrive(u'c');
+    ui::MainWindow window(host);
+    window.start();
+    auto *checker = window.findChild<QTimer *>(u"Checker"_s);
+    const auto *runLabel = control<QLabel>(window, u"ERun"_s);
+    window.setRun(u"setup.exe"_s);
+    QString labelWhileAsking;
+    host.whileAsking = [&] {
+        QMetaObject::invokeMethod(checker, "timeout");
+        labelWhileAsking = runLabel->text();
+    };
+    host.answerQuestion(false);
+
+    QTest::mouseClick(control(window, u"OK"_s), Qt::LeftButton);
+    QCOMPARE(labelWhileAsking, u"Disabled"_s);
+    QMetaObject::invokeMethod(checker, "timeout");
+    QCOMPARE(runLabel->text(), u"Enabled"_s);
+}
+
 void TestMainWindow::centring_data()
 {
     QTest::addColumn<QSize>("screen");
@@ -415,6 +440,31 @@ void TestMainWindow::focusedQuitTakesEnter()
     QCOMPARE(window.result(), int(QDialog::Rejected));
     QVERIFY(!window.isVisible());
     QVERIFY(!host.exists(u'c', u"autorun.inf"_s));
+}
+
+void TestMainWindow::quitAndCloseBoxEnd_data()
+{
+    QTest::addColumn<bool>("closeBox");
+
+    QTest::newRow("Quit") << false;
+    QTest::newRow("close box") << true;
+}
+
+void TestMainWindow::quitAndCloseBoxEnd()
+{
+    QFETCH(bool, closeBox);
+    FakeHost host;
+    host.addDrive(u'c');
+    ui::MainWindow window(host);
+    window.start();
+    QSignalSpy finished(&window, &QDialog::finished);
+
+    if (closeBox)
+        window.close();
+    else
+        QTest::mouseClick(control(window, u"Quit"_s), Qt::LeftButton);
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(!window.isVisible());
 }
 
 void TestMainWindow::escapeCloses_data()
