@@ -78,12 +78,14 @@ private:
 
 void Editor::LoadDrive()
 {
+    // The previous drive's values go before anything is read, so a failed load leaves none.
     const QString drive = fields.drive();
     fields.setIcon({});
     fields.setPreview({});
     fields.setRun({});
     fields.setCopyIcon(0);
     fields.setCopyIconCaption(CopyIconCaption(fields.copyIconTag(), drive));
+    // Any failure from here leaves for the failure path; reading itself skips failed steps.
     try {
         fields.setTitle(WindowTitle(drive));
         const std::unique_ptr<host::TextReader> file = host.openForReading(AutorunPath(drive));
@@ -169,7 +171,9 @@ void Editor::Commit()
 void Editor::SaveAutorun()
 {
     const QString drive = fields.drive();
+    // Any failure leaves for the failure path: one message, no reload.
     try {
+        // The run value is worked out before the copy, the icon value after it.
         const QString runValue = StripSameDrive(typedPath(fields.run()), drive);
         if (fields.copyIcon() != 0) {
             const QString source = fields.icon();
@@ -196,6 +200,7 @@ void Editor::RemoveAutorun()
     const QString drive = fields.drive();
     if (!host.question(ReallyDeleteAutorun.arg(DriveRoot(drive).toUpper()), RemovingCaption))
         return;
+    // Any failure leaves for the failure path, which goes on silently.
     bool failed = false;
     try {
         // Opening and closing it again tells whether there is an autorun.inf to delete.
