@@ -40,7 +40,7 @@ void buildDriveList(benchmark::State &state)
     const QByteArray text = mountTable();
     const host::DiskLabels labels {{QStringLiteral("SYSTEM"), QStringLiteral("/dev/nvme0n1p2")}};
     const auto isDirectory = [](const QString &) { return true; };
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         host::DriveLetters letters;
         benchmark::DoNotOptimize(
             letters.update(host::driveVolumes(host::parseMountInfo(text), labels, isDirectory)));

@@ -97,11 +97,8 @@ class Walk
 public:
     explicit Walk(const QString &mountPoint)
         : rootComponents(nativeComponents(mountPoint))
-    {
-        root = "/";
-        for (const QString &name : std::as_const(rootComponents))
-            root += QFile::encodeName(name) + '/';
-    }
+        , root(folderPath(rootComponents))
+    { }
 
     // Resolves `names` below where the walk stands, following every link, the last one
     // included. Afterwards the walk stands on what they name.
@@ -161,6 +158,14 @@ private:
         QByteArray bytes;
         bool exact; // a link's target names entries exactly, as the kernel reads it
     };
+
+    static QByteArray folderPath(const QStringList &components)
+    {
+        QByteArray path = "/";
+        for (const QString &name : components)
+            path += QFile::encodeName(name) + '/';
+        return path;
+    }
 
     // The current folder's path, ending in "/".
     QByteArray folder() const

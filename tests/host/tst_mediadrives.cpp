@@ -70,7 +70,7 @@ QChar lowestFreeLetter(const DriveList &list)
         if (drive.letter == QChar(letter))
             ++letter;
     }
-    return QChar(letter);
+    return {letter};
 }
 
 } // namespace
