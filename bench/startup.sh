@@ -32,15 +32,26 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A server of our own on a free display; it writes the display number once it is ready.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do
-    [[ -s $work/display ]] && break
-    sleep 0.05
+# A server of our own, on the first free display from :91 up.
+display=
+for candidate in $(seq 91 99); do
+    [[ -e /tmp/.X$candidate-lock ]] && continue
+    Xvfb ":$candidate" -screen 0 1280x800x24 -nolisten tcp 2>"$work/xvfb.log" &
+    xvfb=$!
+    for _ in $(seq 100); do
+        [[ -S /tmp/.X11-unix/X$candidate ]] && break
+        kill -0 "$xvfb" 2>/dev/null || break
+        sleep 0.05
+    done
+    if [[ -S /tmp/.X11-unix/X$candidate ]] && kill -0 "$xvfb" 2>/dev/null; then
+        display=:$candidate
+        break
+    fi
+    wait "$xvfb" 2>/dev/null || true
+    xvfb=
 done
-if [[ ! -s $work/display ]]; then
-    echo "startup.sh: Xvfb did not start:" >&2
+if [[ -z $display ]]; then
+    echo "startup.sh: no Xvfb server could start on :91 to :99:" >&2
     cat "$work/xvfb.log" >&2
     exit 1
 fi
@@ -48,13 +59,13 @@ fi
 # The programs start in an empty folder under a private home, so the current drive is c:
 # and nothing of the user's desktop settings comes into the measurement.
 mkdir -p "$work/home" "$work/cwd"
+chmod 700 "$work/home"
 cd "$work/cwd"
-env -u QT_QPA_PLATFORM DISPLAY=":$(tr -d '\n' <"$work/display")" HOME="$work/home" \
+env -u QT_QPA_PLATFORM DISPLAY="$display" HOME="$work/home" \
     XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/home" \
     python3 - "$runs" "$tarnwick" "$bare" <<'EOF'
 import ctypes
 import ctypes.util
-import os
 import select
 import statistics
 import subprocess

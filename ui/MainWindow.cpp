@@ -118,7 +118,7 @@ private:
     static constexpr int CaptionGap = 2;
 };
 
-// Leaves the editor as an operation ends, however it ends.
+// Counts an operation as running while it is in scope, however it ends.
 class OperationScope
 {
 public:

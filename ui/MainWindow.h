@@ -32,8 +32,6 @@ public:
     // The window's load: centre on the screen, load the drive the list starts on, show,
     // then start the consistency tick.
     void start();
-    // Moves the window so that its outer frame is centred on the host's screen.
-    void centre();
 
     QString drive() const override;
     QString run() const override;
@@ -64,6 +62,8 @@ protected:
 
 private:
     void buildControls();
+    // Moves the window so that its outer frame is centred on the host's screen.
+    void centre();
     void connectEvents();
     // Runs an event's handler as one operation. Drive list changes that arrive meanwhile
     // (from inside a message box or dialog the operation opened) wait until the outermost
