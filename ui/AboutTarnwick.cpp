@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QtMath>
 #include <algorithm>
 
 namespace ui {
@@ -22,8 +23,8 @@ constexpr char OkText[] = "OK";
 
 // A device-independent pixel is 1/96 inch, a twip 1/1440.
 constexpr int TwipsPerPixel = 15;
-// The labels' font shrinks no further than this to fit their texts.
-constexpr qreal SmallestPointSize = 6;
+// The labels' font shrinks in half points, and no further than this, to fit their texts.
+constexpr int SmallestHalfPoints = 12;
 
 QRect twips(int left, int top, int width, int height)
 {
@@ -58,10 +59,10 @@ bool textFits(const QFont &font, const QLabel *label)
 
 } // namespace
 
-AboutTarnwick::AboutTarnwick(host::Host &host, const QIcon &icon, QWidget *parent)
+AboutTarnwick::AboutTarnwick(host::Host &host, QIcon icon, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
     , host(host)
-    , icon(icon)
+    , icon(std::move(icon))
 {
     setObjectName(QStringLiteral("AboutTarnwick"));
     setWindowTitle(QString::fromLatin1(AboutCaption));
@@ -192,8 +193,9 @@ void AboutTarnwick::fitLabelFont()
         return std::all_of(labels.cbegin(), labels.cend(),
             [&](const QLabel *label) { return textFits(font, label); });
     };
-    for (qreal size = QFontInfo(font).pointSizeF(); size >= SmallestPointSize; size -= 0.5) {
-        font.setPointSizeF(size);
+    for (int halfPoints = qFloor(QFontInfo(font).pointSizeF() * 2);
+         halfPoints >= SmallestHalfPoints; --halfPoints) {
+        font.setPointSizeF(halfPoints / 2.0);
         for (int stretch : {QFont::Unstretched, QFont::SemiCondensed, QFont::Condensed}) {
             font.setStretch(stretch);
             if (fitsAll()) {
@@ -208,8 +210,8 @@ void AboutTarnwick::fitLabelFont()
 void AboutTarnwick::handleMouse(const QMouseEvent &event, QPointF offset)
 {
     const QPointF at = (event.position() + offset) * TwipsPerPixel;
-    const float x = float(at.x());
-    const float y = float(at.y());
+    const auto x = float(at.x());
+    const auto y = float(at.y());
     switch (event.type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:

@@ -18,7 +18,7 @@ class AboutTarnwick : public QDialog
     Q_OBJECT
 
 public:
-    AboutTarnwick(host::Host &host, const QIcon &icon, QWidget *parent = nullptr);
+    AboutTarnwick(host::Host &host, QIcon icon, QWidget *parent = nullptr);
 
     // The window's mouse handlers, x and y relative to the window. Frame, AIcon and the
     // About labels forward theirs here with their own place within their container added.

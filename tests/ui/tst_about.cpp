@@ -46,7 +46,7 @@ QIcon testIcon()
 {
     QPixmap pixmap(32, 32);
     pixmap.fill(Qt::red);
-    return QIcon(pixmap);
+    return {pixmap};
 }
 
 QRect inTwips(const QRect &pixels)
