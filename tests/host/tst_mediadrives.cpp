@@ -20,6 +20,7 @@ class TestMediaDrives : public QObject
 private Q_SLOTS:
     void init();
     void cleanup();
+    void mediumComesAndGoes_data();
     void mediumComesAndGoes();
     void mountsThatAreNoDrivesChangeNothing();
     void workingDirectoryOnMedium();
@@ -89,18 +90,28 @@ void TestMediaDrives::cleanup()
         run(u"umount"_s, {mounted.takeLast()});
 }
 
+void TestMediaDrives::mediumComesAndGoes_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << u"TARNSTICK"_s;
+    QTest::newRow("blank") << u"TARN STICK"_s;
+    QTest::newRow("tab, newline and backslash") << u"a\tb\nc\\d"_s;
+}
+
 void TestMediaDrives::mediumComesAndGoes()
 {
+    QFETCH(QString, name);
     DriveList list;
     QSignalSpy changed(&list, &DriveList::changed);
     const QChar letter = lowestFreeLetter(list);
-    const QString mountPoint = media + u"/TARN STICK"_s;
+    const QString mountPoint = media + u'/' + name;
+    const QString entry = QString(letter) + u": ["_s + name + u"] at "_s + mountPoint;
     QVERIFY(QDir().mkpath(mountPoint));
 
     QVERIFY(mountTmpfs(mountPoint));
     mounted << mountPoint;
     QTRY_COMPARE(changed.count(), 1);
-    QCOMPARE(driveAt(list, mountPoint), QString(letter) + u": [TARN STICK] at "_s + mountPoint);
+    QCOMPARE(driveAt(list, mountPoint), entry);
 
     QVERIFY(run(u"umount"_s, {mounted.takeLast()}));
     QTRY_COMPARE(changed.count(), 2);
@@ -110,7 +121,7 @@ void TestMediaDrives::mediumComesAndGoes()
     QVERIFY(mountTmpfs(mountPoint));
     mounted << mountPoint;
     QTRY_COMPARE(changed.count(), 3);
-    QCOMPARE(driveAt(list, mountPoint), QString(letter) + u": [TARN STICK] at "_s + mountPoint);
+    QCOMPARE(driveAt(list, mountPoint), entry);
 }
 
 void TestMediaDrives::mountsThatAreNoDrivesChangeNothing()
