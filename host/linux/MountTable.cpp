@@ -242,6 +242,10 @@ QList<Mount> parseMountInfo(QByteArrayView text)
         mount.device = QString::fromLatin1(fields[2]);
         mount.root = unescapeOctal(fields[3]);
         mount.mountPoint = unescapeOctal(fields[4]);
+        // The kernel writes absolute mount points; an empty or relative one would make a
+        // drive of the folder the program runs in, or of the system's root.
+        if (!mount.mountPoint.startsWith(QLatin1Char('/')))
+            continue;
         mount.fsType = unescapeOctal(fields[separator + 1]);
         mount.source = unescapeOctal(fields[separator + 2]);
         mounts << mount;

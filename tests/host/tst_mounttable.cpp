@@ -84,6 +84,8 @@ void TestMountTable::skipsMalformedLines()
     const QByteArray text = "garbage\n"
                             "1 2 0:1 / /media/short rw\n"
                             "x 2 0:1 / /media/badid rw - tmpfs t rw\n"
+                            "4 2 8:1 /  rw - vfat /dev/sdx1 rw\n"
+                            "5 2 8:2 / media/relative rw - vfat /dev/sdx2 rw\n"
                             "\n"
                             "3 2 0:1 / /media/good rw - tmpfs t rw";
     const QList<Mount> mounts = parseMountInfo(text);
