@@ -94,11 +94,21 @@ private Q_SLOTS:
     void chooseByTypingItsName();
     void refusesAReadOnlyFile_data();
     void refusesAReadOnlyFile();
+    void refusesAFileOnAReadOnlyMedium();
     void patternsMatchAnyCase_data();
     void patternsMatchAnyCase();
     void writesNoSettings();
 
 private:
+    // Types the name of `file` in its folder and presses Enter: what the refusal said, if
+    // anything, whether the dialog stayed open, and the file name it gave back.
+    struct Refusal
+    {
+        QString said;
+        bool stayedOpen = false;
+        QString fileName;
+    };
+    Refusal tryToChoose(const QString &file);
     void write(const QString &path, const QByteArray &bytes = "MZ");
     host::OpenDialog browse(const QString &fileName = {});
 
@@ -221,29 +231,53 @@ void TestOpenDialog::refusesAReadOnlyFile()
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     });
 
-    QString said;
-    bool stayedOpen = false;
+    const Refusal refusal = tryToChoose(file);
+    QCOMPARE(
+        refusal.said, QFileInfo(file).fileName() + u'\n' + reason + u"\nChoose another file."_s);
+    QVERIFY(refusal.stayedOpen);
+    QCOMPARE(refusal.fileName, u"setup.exe"_s);
+}
+
+void TestOpenDialog::refusesAFileOnAReadOnlyMedium()
+{
+    const QString medium = qEnvironmentVariable("TARNWICK_READONLY_MEDIUM");
+    if (medium.isEmpty())
+        QSKIP("needs a read-only medium holding Setup.exe in TARNWICK_READONLY_MEDIUM "
+              "(tests/media/open_readonly.sh)");
+    paths.setDrives({{u'e', {}, medium}});
+    const QString file = QDir(medium).filePath(u"Setup.exe"_s);
+    // Marked writable: only the medium refuses it.
+    QVERIFY(QFileInfo(file).permissions().testFlag(QFile::WriteOwner));
+
+    const Refusal refusal = tryToChoose(file);
+    QCOMPARE(refusal.said,
+        u"Setup.exe\nThe file lies in a write-protected folder.\nChoose another file."_s);
+    QVERIFY(refusal.stayedOpen);
+    QCOMPARE(refusal.fileName, u"setup.exe"_s);
+}
+
+TestOpenDialog::Refusal TestOpenDialog::tryToChoose(const QString &file)
+{
+    Refusal refusal;
     whenShown([&](QFileDialog &dialog) {
-        dialog.setDirectory(folder);
+        dialog.setDirectory(QFileInfo(file).absolutePath());
         // The refusal shows while Enter is being handled.
         QTimer watcher;
         connect(&watcher, &QTimer::timeout, [&] {
             if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                said = box->text();
+                refusal.said = box->text();
                 box->accept();
             }
         });
         watcher.start(10);
         typeName(dialog, QFileInfo(file).fileName());
         watcher.stop();
-        stayedOpen = dialog.isVisible();
+        refusal.stayedOpen = dialog.isVisible();
     });
     host::OpenDialog dialog = browse(u"setup.exe"_s);
     host::showOpenDialog(dialog, paths);
-
-    QCOMPARE(said, QFileInfo(file).fileName() + u'\n' + reason + u"\nChoose another file."_s);
-    QVERIFY(stayedOpen);
-    QCOMPARE(dialog.fileName, u"setup.exe"_s);
+    refusal.fileName = dialog.fileName;
+    return refusal;
 }
 
 void TestOpenDialog::patternsMatchAnyCase_data()
