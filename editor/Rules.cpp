@@ -18,6 +18,14 @@ constexpr auto TitleSuffix = " - Tarnwick"_L1;
 constexpr auto AutorunFileName = "\\autorun.inf"_L1;
 constexpr auto RootAutorunPrefix = "\\autorun"_L1;
 
+// One UTF-16 unit lower-cased; ASCII without a call into the Unicode tables.
+char16_t lowerUnit(char16_t unit)
+{
+    if (unit < 0x80)
+        return unit + (char16_t(unit - u'A') < 26 ? u'a' - u'A' : 0);
+    return char16_t(QChar::toLower(char32_t(unit)));
+}
+
 // Four UTF-16 units read as one 64-bit word, so ASCII text is lower-cased four at a time.
 constexpr quint64 Lanes = 0x0001000100010001;
 constexpr quint64 BeyondAscii = Lanes * 0xff80;
@@ -51,16 +59,13 @@ void lowerInPlace(char16_t *text, qsizetype size)
     }
     for (; i < size; ++i) {
         const char16_t unit = text[i];
-        if (unit < 0x80) {
-            text[i] = unit + (char16_t(unit - u'A') < 26 ? u'a' - u'A' : 0);
-        } else if (QChar::isHighSurrogate(unit) && i + 1 < size
-            && QChar::isLowSurrogate(text[i + 1])) {
+        if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(text[i + 1])) {
             const char32_t lower = QChar::toLower(QChar::surrogateToUcs4(unit, text[i + 1]));
             text[i] = QChar::highSurrogate(lower);
             text[i + 1] = QChar::lowSurrogate(lower);
             ++i;
         } else {
-            text[i] = QChar::toLower(char32_t(unit));
+            text[i] = lowerUnit(unit);
         }
     }
 }
@@ -85,7 +90,7 @@ Key lineKey(const char16_t *line)
     Key key {loadUnits(line), line[4]};
     if (!(key.head & BeyondAscii) && key.fifth < 0x80) {
         key.head = lowerAscii(key.head);
-        key.fifth += char16_t(key.fifth - u'A') < 26 ? u'a' - u'A' : 0;
+        key.fifth = lowerUnit(key.fifth);
         return key;
     }
     char16_t units[5];
@@ -116,7 +121,7 @@ QString upper(QStringView text)
 
 bool sameLower(QChar a, QChar b)
 {
-    return a == b || a.toLower() == b.toLower();
+    return a == b || lowerUnit(a.unicode()) == lowerUnit(b.unicode());
 }
 
 } // namespace
@@ -163,7 +168,8 @@ bool IsRootAutorunIcon(QStringView path, QStringView driveEntry)
             return false;
     }
     for (qsizetype i = 0; i < RootAutorunPrefix.size(); ++i) {
-        if (path[root.size() + i].toLower() != QLatin1Char(RootAutorunPrefix[i]))
+        if (lowerUnit(path[root.size() + i].unicode())
+            != QLatin1Char(RootAutorunPrefix[i]).unicode())
             return false;
     }
     return true;
