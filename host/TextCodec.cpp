@@ -140,12 +140,17 @@ QByteArray encodeLines(const QStringList &lines)
 {
     QByteArray bytes;
     QByteArray line;
+    // Code page text must also read back as written: not as UTF-8, as the bytes of
+    // "\u00C3\u00A9" would (they are the UTF-8 of "\u00E9"), nor as UTF-16 after what looks
+    // like its BOM ("\u00FF\u00FE"). UTF-16 with a real BOM always does.
     for (const QString &text : lines) {
-        if (!toCodePage(text, line))
+        if (!toCodePage(text, line) || (!isAscii(line) && isValidUtf8(line)))
             return encodeUtf16LE(lines);
         bytes += line;
         bytes += LineEnd;
     }
+    if (bytes.startsWith(Utf16LEBom) || bytes.startsWith(Utf16BEBom))
+        return encodeUtf16LE(lines);
     return bytes;
 }
 

@@ -68,7 +68,7 @@ bool isValidUtf8(QByteArrayView bytes);
 QString decodeLine(QByteArrayView bytes);
 
 // A file's bytes for `lines`, each followed by CR LF: the 8-bit code page when every
-// character fits, else UTF-16LE after a BOM.
+// character fits and the bytes read back as the same lines, else UTF-16LE after a BOM.
 QByteArray encodeLines(const QStringList &lines);
 
 } // namespace host

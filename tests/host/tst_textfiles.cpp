@@ -331,6 +331,12 @@ void TestTextFiles::encodes_data()
         << QStringList {u"[autorun]"_s, u"ICON=\u03A9.ico"_s}
         << bytes("\xFF\xFE[\0a\0u\0t\0o\0r\0u\0n\0]\0\r\0\n\0"
                  "I\0C\0O\0N\0=\0\xA9\x03.\0i\0c\0o\0\r\0\n\0");
+    QTest::newRow("Windows-1252 that would read as UTF-8: UTF-16LE")
+        << QStringList {u"[autorun]"_s, u"ICON=\u00C3\u00A9.ico"_s}
+        << bytes("\xFF\xFE[\0a\0u\0t\0o\0r\0u\0n\0]\0\r\0\n\0"
+                 "I\0C\0O\0N\0=\0\xC3\0\xA9\0.\0i\0c\0o\0\r\0\n\0");
+    QTest::newRow("Windows-1252 that would read as a BOM: UTF-16LE")
+        << QStringList {u"\u00FF\u00FEx"_s} << bytes("\xFF\xFE\xFF\0\xFE\0x\0\r\0\n\0");
     QTest::newRow("C1 control outside Windows-1252")
         << QStringList {u"\u0080"_s} << bytes("\xFF\xFE\x80\0\r\0\n\0");
 }
