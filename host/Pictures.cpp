@@ -17,6 +17,10 @@ constexpr char NotAPicture[] = "Not a picture file";
 // Far above a 256 x 256 icon's 256 KiB, far below what a crafted header can claim.
 constexpr int AllocationLimitMiB = 16;
 constexpr int PreviewEdge = 32;
+// Real icons hold a handful of images. A crafted directory can claim 65535, all pointing at
+// one image that fails only at its end: trying each would freeze the program for hours.
+constexpr int MostImagesListed = 64;
+constexpr qsizetype MostImagesTried = 4;
 
 // Preview order of an image whose larger side is `edge`: the exact size first, then larger
 // ones from the smallest up (scaling down looks better), then smaller ones from the largest
@@ -31,19 +35,19 @@ int previewRank(const QSize &size)
     return (1 << 16) + (PreviewEdge - edge);
 }
 
-// The images of a multi-image file in preview order, from the directory alone: nothing is
-// decoded until one is chosen.
+// The images of a multi-image file worth trying, in preview order, from the directory
+// alone: nothing is decoded until one is chosen.
 QList<int> previewOrder(QImageReader &reader, int count)
 {
     QList<std::pair<int, int>> ranked;
-    for (int index = 0; index < count; ++index) {
+    for (int index = 0; index < std::min(count, MostImagesListed); ++index) {
         if (reader.jumpToImage(index))
             ranked.append({previewRank(reader.size()), index});
     }
     std::stable_sort(ranked.begin(), ranked.end(),
         [](const auto &a, const auto &b) { return a.first < b.first; });
     QList<int> order;
-    for (const auto &[rank, index] : ranked)
+    for (const auto &[rank, index] : ranked.first(std::min(ranked.size(), MostImagesTried)))
         order.append(index);
     return order;
 }

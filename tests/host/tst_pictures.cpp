@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+#include <algorithm>
 #include <sys/stat.h>
 
 using namespace host;
@@ -98,6 +99,34 @@ QByteArray pngClaiming(quint32 width, quint32 height)
     return bytes;
 }
 
+// A PNG of `edge` x `edge` whose last data chunk is damaged, so that a reader decodes most of
+// the image before it fails.
+QByteArray pngDamagedAtEnd(int edge)
+{
+    const auto chunk = [](QByteArrayView type, QByteArrayView data) {
+        QByteArray bytes(4, 0);
+        qToBigEndian(quint32(data.size()), bytes.data());
+        bytes += type.toByteArray() + data.toByteArray() + QByteArray(4, 0);
+        qToBigEndian(crc32(QByteArrayView(bytes).sliced(4, 4 + data.size())),
+            bytes.data() + bytes.size() - 4);
+        return bytes;
+    };
+    QByteArray header(13, 0); // 8-bit RGBA
+    qToBigEndian(quint32(edge), header.data());
+    qToBigEndian(quint32(edge), header.data() + 4);
+    header[8] = 8;
+    header[9] = 6;
+    // Rows of transparent pixels, each after its filter byte; qCompress puts the length first.
+    const QByteArray stream = qCompress(QByteArray((1 + 4 * edge) * edge, 0)).sliced(4);
+    QByteArray bytes = QByteArray("\x89PNG\r\n\x1a\n") + chunk("IHDR", header);
+    constexpr qsizetype ChunkSize = 1024;
+    for (qsizetype at = 0; at < stream.size(); at += ChunkSize)
+        bytes += chunk(
+            "IDAT", QByteArrayView(stream).sliced(at, std::min(ChunkSize, stream.size() - at)));
+    bytes[bytes.size() - 1] = char(~bytes[bytes.size() - 1]);
+    return bytes + chunk("IEND", {});
+}
+
 // An .ico file: its directory, then the images in the same order. `claimed` overrides the
 // number of images the directory says it holds.
 QByteArray icon(const IconImages &images, int claimed = -1)
@@ -119,6 +148,19 @@ QByteArray icon(const IconImages &images, int claimed = -1)
         data += image.data;
     }
     return header + directory + data;
+}
+
+// An .ico file whose directory lists `count` images, all of them the one image it holds.
+QByteArray iconRepeating(const IconImage &image, int count)
+{
+    const QByteArray single = icon({image});
+    QByteArray entry = single.sliced(6, 16);
+    qToLittleEndian<quint32>(quint32(6 + 16 * count), entry.data() + 12);
+    QByteArray bytes = single.first(6);
+    qToLittleEndian<quint16>(quint16(count), bytes.data() + 4);
+    for (int i = 0; i < count; ++i)
+        bytes += entry;
+    return bytes + image.data;
 }
 
 bool writeBytes(const QString &path, const QByteArray &content)
@@ -252,6 +294,9 @@ void TestPictures::notAPicture_data()
     QTest::newRow("empty file") << QByteArray();
     QTest::newRow("text") << QByteArray("[autorun]\r\nicon=disk.ico\r\n");
     QTest::newRow("icon directory without images") << icon({});
+    // Each copy decodes mostly before it fails: trying them all would take over an hour.
+    QTest::newRow("65535 copies of an image damaged at its end")
+        << iconRepeating({256, pngDamagedAtEnd(2000)}, 65535);
 }
 
 // Refused with a description a user can read.
