@@ -1,5 +1,5 @@
 // The autorun file as a crafted medium may hold it: any bytes, through the host's line
-// decoding and the editor's reading rules.
+// decoding and the editor's reading rules; and the lines read, written back and read again.
 
 #include "editor/Rules.h"
 #include "fuzz/Check.h"
@@ -19,7 +19,8 @@ QStringList decodeAll(QByteArrayView bytes, qsizetype chunkSize)
     host::LineDecoder decoder(
         [&](char *data, qsizetype size) {
             const qsizetype taken = std::min(size, bytes.size() - offset);
-            std::memcpy(data, bytes.data() + offset, taken);
+            if (taken > 0)
+                std::memcpy(data, bytes.data() + offset, taken);
             offset += taken;
             return taken;
         },
@@ -81,6 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(again == lines,
             "read" << chunkSize << "bytes at a time:" << again << "\nat once:" << lines);
     }
+
+    // What the program writes reads back as the same lines.
+    const QStringList written
+        = decodeAll(host::encodeLines(lines), host::LineDecoder::DefaultChunkSize);
+    FUZZ_CHECK(written == lines, "wrote" << lines << "\nread back" << written);
 
     for (const QString &line : lines) {
         FUZZ_CHECK(!line.contains(u'\r') && !line.contains(u'\n'), line);
