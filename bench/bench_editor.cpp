@@ -11,7 +11,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qsizetype FileSize = 20 * 1024 * 1024;
+constexpr qsizetype FileSize = qsizetype(20) * 1024 * 1024;
 
 // Fields as cheap as plain values can be, so the measurement is the editor's own work.
 class PlainFields : public editor::Fields
@@ -113,7 +113,7 @@ void loadLargeDrive(benchmark::State &state)
     FolderHost host(folder.path());
     PlainFields fields;
     editor::Editor editor(fields, host);
-    for (auto _ : state)
+    for ([[maybe_unused]] auto _ : state)
         editor.LoadDrive();
     if (fields.run() != u"setup.exe"_s || fields.icon() != u"c:\\drive.png"_s)
         state.SkipWithError("the drive did not load");
@@ -128,7 +128,7 @@ void tickInOrder(benchmark::State &state)
     fields.setIcon(u"c:\\autorunc.ico"_s);
     editor::Editor editor(fields, host);
     editor.SyncFields();
-    for (auto _ : state)
+    for ([[maybe_unused]] auto _ : state)
         editor.SyncFields();
 }
 

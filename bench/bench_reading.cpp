@@ -9,7 +9,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qsizetype FileSize = 20 * 1024 * 1024;
+constexpr qsizetype FileSize = qsizetype(20) * 1024 * 1024;
 
 // An autorun.inf of about 20 MiB in which every line is one the reading rules accept.
 QByteArray validLines()
@@ -39,7 +39,7 @@ void readAndClassify(benchmark::State &state)
     file.close();
 
     const QString drive = u"c: [x]"_s;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         const std::unique_ptr<host::TextReader> reader = host::openTextReader(path);
         qsizetype accepted = 0;
         while (!reader->atEnd()) {

@@ -32,7 +32,7 @@ constexpr quint64 BeyondAscii = Lanes * 0xff80;
 
 quint64 loadUnits(const char16_t *text)
 {
-    quint64 word;
+    quint64 word = 0;
     std::memcpy(&word, text, sizeof word);
     return word;
 }

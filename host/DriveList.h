@@ -3,7 +3,6 @@
 #include "host/Drive.h"
 
 #include <QObject>
-
 #include <memory>
 
 namespace host {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <exception>
 
 namespace host {
@@ -11,7 +10,10 @@ namespace host {
 class Failure : public std::exception
 {
 public:
-    explicit Failure(QString description) : text(std::move(description)), utf8(text.toUtf8()) { }
+    explicit Failure(QString description)
+        : text(std::move(description))
+        , utf8(text.toUtf8())
+    { }
 
     const QString &description() const noexcept { return text; }
     const char *what() const noexcept override { return utf8.constData(); }

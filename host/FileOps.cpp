@@ -9,7 +9,7 @@ namespace host {
 
 namespace {
 
-constexpr qsizetype CopyChunkSize = 64 * 1024;
+constexpr qsizetype CopyChunkSize = qsizetype(64) * 1024;
 
 } // namespace
 

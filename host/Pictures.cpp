@@ -66,7 +66,7 @@ QImage loadPictureFile(const QString &path)
     const int count = reader.imageCount();
     const QList<int> order = count > 1 ? previewOrder(reader, count) : QList<int>();
     if (order.isEmpty()) {
-        const QImage image = reader.read();
+        QImage image = reader.read();
         if (!image.isNull())
             return image;
     }
@@ -74,7 +74,7 @@ QImage loadPictureFile(const QString &path)
     for (const int index : order) {
         if (!reader.jumpToImage(index))
             continue;
-        const QImage image = reader.read();
+        QImage image = reader.read();
         if (!image.isNull())
             return image;
     }

@@ -28,7 +28,7 @@ qsizetype scanBytes(const char *data, qsizetype from, qsizetype to, bool &ascii)
     quint64 seen = 0;
     qsizetype pos = from;
     while (pos < to) {
-        quint64 word;
+        quint64 word = 0;
         if (to - pos >= qsizetype(sizeof word)) {
             std::memcpy(&word, data + pos, sizeof word);
             if (((word - LowBytes * 0x0E) & ~word & HighBits) == 0) {
@@ -56,7 +56,7 @@ bool isAscii(QByteArrayView bytes)
     const char *const e = p + bytes.size();
     quint64 seen = 0;
     for (; e - p >= qsizetype(sizeof seen); p += sizeof seen) {
-        quint64 word;
+        quint64 word = 0;
         std::memcpy(&word, p, sizeof word);
         seen |= word;
     }
@@ -181,7 +181,7 @@ QString LineDecoder::readLine()
             if (pending.isEmpty())
                 return ascii ? QString::fromLatin1(tail) : decode(tail);
             pending.append(tail);
-            const QString line = decode(pending);
+            QString line = decode(pending);
             pending.clear();
             return line;
         }
@@ -192,7 +192,7 @@ QString LineDecoder::readLine()
             // The last line has no line end; an odd byte left of UTF-16 still belongs to it.
             pending.append(buffer.constData() + begin, end - begin);
             begin = end;
-            const QString line = decode(pending);
+            QString line = decode(pending);
             pending.clear();
             return line;
         }

@@ -21,7 +21,7 @@ public:
     // Fills up to `size` bytes at `data`; returns how many, 0 at the end. May throw.
     using Read = std::function<qsizetype(char *data, qsizetype size)>;
 
-    static constexpr qsizetype DefaultChunkSize = 64 * 1024;
+    static constexpr qsizetype DefaultChunkSize = qsizetype(64) * 1024;
 
     explicit LineDecoder(Read read, qsizetype chunkSize = DefaultChunkSize);
 

@@ -28,8 +28,8 @@ private:
 class FileWriter : public TextWriter
 {
 public:
-    explicit FileWriter(const QString &path)
-        : path(path)
+    explicit FileWriter(QString path)
+        : path(std::move(path))
     { }
 
     void writeLine(const QString &line) override { lines << line; }

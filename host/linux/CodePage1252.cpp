@@ -67,7 +67,7 @@ bool toByte(char16_t unit, char &byte)
 QString fromCodePage(QByteArrayView bytes)
 {
     QString text(bytes.size(), Qt::Uninitialized);
-    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    auto *out = reinterpret_cast<char16_t *>(text.data());
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
         *out++ = (byte >= FirstHigh && byte < PastHigh) ? HighControls[byte - FirstHigh] : byte;

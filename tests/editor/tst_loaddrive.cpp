@@ -236,7 +236,7 @@ void TestLoadDrive::binaryFileEndsAfterElevenBoxes()
 {
     FakeHost host;
     addDrives(host);
-    QByteArray file(256 * 1024, Qt::Uninitialized);
+    QByteArray file(qsizetype(256) * 1024, Qt::Uninitialized);
     QRandomGenerator random(1234);
     for (char &byte : file)
         byte = char(random.bounded(256));

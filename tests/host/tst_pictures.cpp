@@ -61,8 +61,8 @@ IconImage bitmapImage(int edge)
     qToLittleEndian<quint32>(quint32(2 * edge), data.data() + 8);
     qToLittleEndian<quint16>(1, data.data() + 12);
     qToLittleEndian<quint16>(32, data.data() + 14);
-    data += QByteArray(edge * edge * 4, '\x7F');
-    data += QByteArray((edge + 31) / 32 * 4 * edge, 0);
+    data += QByteArray(qsizetype(edge) * edge * 4, '\x7F');
+    data += QByteArray(qsizetype(edge + 31) / 32 * 4 * edge, 0);
     return {edge, data};
 }
 
@@ -117,7 +117,7 @@ QByteArray pngDamagedAtEnd(int edge)
     header[8] = 8;
     header[9] = 6;
     // Rows of transparent pixels, each after its filter byte; qCompress puts the length first.
-    const QByteArray stream = qCompress(QByteArray((1 + 4 * edge) * edge, 0)).sliced(4);
+    const QByteArray stream = qCompress(QByteArray(qsizetype(1 + 4 * edge) * edge, 0)).sliced(4);
     QByteArray bytes = QByteArray("\x89PNG\r\n\x1a\n") + chunk("IHDR", header);
     constexpr qsizetype ChunkSize = 1024;
     for (qsizetype at = 0; at < stream.size(); at += ChunkSize)

@@ -230,11 +230,11 @@ void TestTextFiles::lineEndAtReadBoundary()
 // A line far longer than a read is assembled whole; the reader holds it once, not per read.
 void TestTextFiles::streamsLongLine()
 {
-    constexpr qsizetype Length = 50 * 1024 * 1024;
+    constexpr qsizetype Length = qsizetype(50) * 1024 * 1024;
     {
         QFile file(path(u"autorun.inf"_s));
         QVERIFY(file.open(QIODevice::WriteOnly));
-        const QByteArray block(1024 * 1024, 'x');
+        const QByteArray block(qsizetype(1024) * 1024, 'x');
         for (qsizetype written = 0; written < Length; written += block.size())
             QCOMPARE(file.write(block), block.size());
         QCOMPARE(file.write("\r\nend"), 5);

@@ -13,8 +13,8 @@ class FakeFields : public editor::Fields
 {
 public:
     FakeFields() = default;
-    explicit FakeFields(const QString &driveEntry)
-        : entry(driveEntry)
+    explicit FakeFields(QString driveEntry)
+        : entry(std::move(driveEntry))
     { }
 
     // Picks another drive in the list; like the list itself, this runs no operation.
@@ -27,7 +27,7 @@ public:
     QString icon() const override { return iconText; }
     void setIcon(const QString &text) override;
     QImage preview() const { return picture; }
-    void setPreview(const QImage &picture) override;
+    void setPreview(const QImage &image) override;
 
     int enabledAll() const override { return all; }
     void setEnabledAll(int value) override;

@@ -20,12 +20,12 @@ FakeHost::~FakeHost()
 
 QString FakeHost::addDrive(QChar letter, const QString &label, const QString &rootFolder)
 {
-    const QString path = rootFolder.isEmpty() ? folder.filePath(QString(letter)) : rootFolder;
+    QString path = rootFolder.isEmpty() ? folder.filePath(QString(letter)) : rootFolder;
     QDir().mkpath(path);
     QList<host::Drive> drives = paths.drives();
-    drives.append({ letter, label, path });
+    drives.append({letter, label, path});
     std::sort(drives.begin(), drives.end(),
-              [](const host::Drive &a, const host::Drive &b) { return a.letter < b.letter; });
+        [](const host::Drive &a, const host::Drive &b) { return a.letter < b.letter; });
     paths.setDrives(drives);
     if (current.isNull())
         current = letter;
@@ -95,10 +95,10 @@ void FakeHost::information(const QString &message)
 
 bool FakeHost::question(const QString &message, const QString &caption)
 {
-    questions.append({ message, caption });
+    questions.append({message, caption});
     if (questionAnswers.isEmpty()) {
-        QTest::qFail(qPrintable(QLatin1String("unscripted question: ") + message), __FILE__,
-                     __LINE__);
+        QTest::qFail(
+            qPrintable(QLatin1String("unscripted question: ") + message), __FILE__, __LINE__);
         return false;
     }
     return questionAnswers.dequeue();
@@ -125,8 +125,8 @@ void FakeHost::showOpen(host::OpenDialog &dialog)
 {
     openDialogs.append(dialog);
     if (openAnswers.isEmpty()) {
-        QTest::qFail(qPrintable(QLatin1String("unscripted Open dialog: ") + dialog.title),
-                     __FILE__, __LINE__);
+        QTest::qFail(qPrintable(QLatin1String("unscripted Open dialog: ") + dialog.title), __FILE__,
+            __LINE__);
         return;
     }
     if (const std::optional<QString> chosen = openAnswers.dequeue())

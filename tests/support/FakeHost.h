@@ -7,7 +7,6 @@
 #include <QQueue>
 #include <QSize>
 #include <QTemporaryDir>
-
 #include <optional>
 
 // A host for tests. Drives are folders in a temporary directory and go through the real
@@ -49,7 +48,7 @@ public:
     QList<Question> questions;
     QList<host::OpenDialog> openDialogs;
     int beeps = 0;
-    QSize screen { 1920 * 15, 1080 * 15 };
+    QSize screen {1920 * 15, 1080 * 15};
 
     void information(const QString &message) override;
     bool question(const QString &message, const QString &caption) override;
