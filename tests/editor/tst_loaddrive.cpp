@@ -1,8 +1,8 @@
 #include "FakeFields.h"
 #include "FakeHost.h"
+#include "TestFiles.h"
 #include "editor/Editor.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QRandomGenerator>
@@ -11,18 +11,9 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
+using namespace testfiles;
 
-QByteArray pictureBytes(QColor color)
-{
-    QImage image(32, 32, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+namespace {
 
 // The preview's colour by name, "" for the empty preview.
 QString previewName(const QImage &preview)

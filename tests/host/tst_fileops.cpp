@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "host/Failure.h"
 #include "host/FileOps.h"
 
@@ -47,31 +48,9 @@ private:
     std::unique_ptr<QTemporaryDir> folder;
 };
 
+using namespace testfiles;
+
 namespace {
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<unreadable>";
-    return file.readAll();
-}
-
-bool writeBytes(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-QString failureOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const Failure &failure) {
-        return failure.description();
-    }
-    return u"<no failure>"_s;
-}
 
 struct stat statusOf(const QString &path)
 {

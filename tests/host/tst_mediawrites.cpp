@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "host/Failure.h"
 #include "host/FileOps.h"
 #include "host/TextFiles.h"
@@ -40,6 +41,8 @@ private:
     QTemporaryDir scratch; // the copy source, off the media
 };
 
+using namespace testfiles;
+
 namespace {
 
 enum class Action { WriteAutorun, CopyIcon, DeleteAutorun };
@@ -51,34 +54,10 @@ const QStringList NewLines {
     u"[autorun]"_s, u"OPEN=Setup\\Install.exe /auto"_s, u"ICON=Autorunc.ico"_s};
 const QByteArray NewIcon(3000, 'i');
 
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<unreadable>";
-    return file.readAll();
-}
-
-bool writeBytes(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
 QStringList entries(const QString &folder)
 {
     return QDir(folder).entryList(
         QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-QString failureOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const Failure &failure) {
-        return failure.description();
-    }
-    return u"<no failure>"_s;
 }
 
 // Writes a file until the medium takes no more; true when it ended full.

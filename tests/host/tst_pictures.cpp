@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "host/Failure.h"
 #include "host/Pictures.h"
 
@@ -41,6 +42,8 @@ private:
 
     std::unique_ptr<QTemporaryDir> folder;
 };
+
+using namespace testfiles;
 
 namespace {
 
@@ -161,12 +164,6 @@ QByteArray iconRepeating(const IconImage &image, int count)
     for (int i = 0; i < count; ++i)
         bytes += entry;
     return bytes + image.data;
-}
-
-bool writeBytes(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
 QString failureOf(const QString &path)

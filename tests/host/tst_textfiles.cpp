@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "host/CodePage.h"
 #include "host/Failure.h"
 #include "host/TextCodec.h"
@@ -53,26 +54,14 @@ private:
     std::unique_ptr<QTemporaryDir> folder;
 };
 
+using namespace testfiles;
+
 namespace {
 
 // The bytes of a literal, NULs included.
 template<qsizetype N> QByteArray bytes(const char (&literal)[N])
 {
     return QByteArray(literal, N - 1);
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<unreadable>";
-    return file.readAll();
-}
-
-bool writeBytes(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
 QStringList readLines(const QString &path)
@@ -90,16 +79,6 @@ void writeLines(const QString &path, const QStringList &lines)
     for (const QString &line : lines)
         writer->writeLine(line);
     writer->close();
-}
-
-QString failureOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const Failure &failure) {
-        return failure.description();
-    }
-    return u"<no failure>"_s;
 }
 
 mode_t modeOf(const QString &path)

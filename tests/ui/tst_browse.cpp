@@ -1,26 +1,17 @@
 #include "FakeFields.h"
 #include "FakeHost.h"
+#include "TestFiles.h"
 #include "ui/Browse.h"
 
-#include <QBuffer>
 #include <QColor>
 #include <QImage>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 
-namespace {
+using namespace testfiles;
 
-QByteArray picture(QColor colour)
-{
-    QImage image(32, 32, QImage::Format_ARGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+namespace {
 
 // The preview the window showed before browsing.
 const QColor Earlier(Qt::green);
@@ -84,8 +75,8 @@ void TestBrowse::browse()
 
     FakeHost host;
     host.addDrive(u'e', u"TARNSTICK"_s);
-    host.writeFile(u'e', u"red.ico"_s, picture(Qt::red));
-    host.writeFile(u'e', u"Blue.ico"_s, picture(Qt::blue));
+    host.writeFile(u'e', u"red.ico"_s, pictureBytes(Qt::red));
+    host.writeFile(u'e', u"Blue.ico"_s, pictureBytes(Qt::blue));
     host.writeFile(u'e', u"notes.txt"_s, "not a picture\r\n");
     FakeFields fields(u"e: [TARNSTICK]"_s);
     QImage earlier(32, 32, QImage::Format_ARGB32);

@@ -1,0 +1,55 @@
+#pragma once
+
+// Small helpers the tests share for files on disk and the failures host services throw.
+
+#include "host/Failure.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QColor>
+#include <QFile>
+#include <QImage>
+#include <QString>
+#include <functional>
+
+namespace testfiles {
+
+// A file's bytes, or "<unreadable>" so a comparison shows what went wrong.
+inline QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<unreadable>";
+    return file.readAll();
+}
+
+inline bool writeBytes(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+// The description of the failure `action` throws, or "<no failure>".
+inline QString failureOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const host::Failure &failure) {
+        return failure.description();
+    }
+    return QStringLiteral("<no failure>");
+}
+
+// A 32 x 32 PNG of one colour, so a test can tell pictures apart by their colour.
+inline QByteArray pictureBytes(QColor colour)
+{
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace testfiles
