@@ -21,9 +21,9 @@ private Q_SLOTS:
 
 namespace {
 
-Volume volume(const QString &spec)
+Volume volume(const QString &text)
 {
-    const QStringList parts = spec.split(u'|');
+    const QStringList parts = text.split(u'|');
     return {parts.value(0), parts.value(2), parts.value(1)};
 }
 
@@ -103,8 +103,8 @@ void TestDriveLetters::letters()
     DriveLetters letters;
     for (qsizetype step = 0; step < steps.size(); ++step) {
         QList<Volume> volumes;
-        for (const QString &spec : std::as_const(steps[step]))
-            volumes << volume(spec);
+        for (const QString &text : std::as_const(steps[step]))
+            volumes << volume(text);
         QStringList drives;
         for (const Drive &drive : letters.update(volumes))
             drives << QString(drive.letter) + u':' + drive.mountPoint;
