@@ -141,15 +141,16 @@ QByteArray encodeLines(const QStringList &lines)
     QByteArray bytes;
     QByteArray line;
     // Code page text must also read back as written: not as UTF-8, as the bytes of
-    // "\u00C3\u00A9" would (they are the UTF-8 of "\u00E9"), nor as UTF-16 after what looks
-    // like its BOM ("\u00FF\u00FE"). UTF-16 with a real BOM always does.
+    // "\u00C3\u00A9" would (they are the UTF-8 of "\u00E9"), nor as UTF-16 or UTF-8 after
+    // what looks like their BOM ("\u00FF\u00FE", "\u00EF\u00BB\u00BF"). UTF-16 with a real
+    // BOM always does.
     for (const QString &text : lines) {
         if (!toCodePage(text, line) || (!isAscii(line) && isValidUtf8(line)))
             return encodeUtf16LE(lines);
         bytes += line;
         bytes += LineEnd;
     }
-    if (bytes.startsWith(Utf16LEBom) || bytes.startsWith(Utf16BEBom))
+    if (bytes.startsWith(Utf16LEBom) || bytes.startsWith(Utf16BEBom) || bytes.startsWith(Utf8Bom))
         return encodeUtf16LE(lines);
     return bytes;
 }

@@ -316,6 +316,8 @@ void TestTextFiles::encodes_data()
                  "I\0C\0O\0N\0=\0\xC3\0\xA9\0.\0i\0c\0o\0\r\0\n\0");
     QTest::newRow("Windows-1252 that would read as a BOM: UTF-16LE")
         << QStringList {u"\u00FF\u00FEx"_s} << bytes("\xFF\xFE\xFF\0\xFE\0x\0\r\0\n\0");
+    QTest::newRow("Windows-1252 that would read as a UTF-8 BOM: UTF-16LE") << QStringList {
+        u"\u00EF\u00BB\u00BF\u00E9"_s} << bytes("\xFF\xFE\xEF\0\xBB\0\xBF\0\xE9\0\r\0\n\0");
     QTest::newRow("C1 control outside Windows-1252")
         << QStringList {u"\u0080"_s} << bytes("\xFF\xFE\x80\0\r\0\n\0");
 }
