@@ -87,51 +87,11 @@ QByteArray encodeUtf16LE(const QStringList &lines)
 
 } // namespace
 
-bool isValidUtf8(QByteArrayView bytes)
-{
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
-    const auto *const e = p + bytes.size();
-    while (p < e) {
-        const unsigned char lead = *p++;
-        if (lead < 0x80)
-            continue;
-        // The ranges of well-formed sequences: the second byte's range depends on the lead.
-        qsizetype follow = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            follow = 1;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            follow = 2;
-            if (lead == 0xE0)
-                low = 0xA0;
-            else if (lead == 0xED)
-                high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            follow = 3;
-            if (lead == 0xF0)
-                low = 0x90;
-            else if (lead == 0xF4)
-                high = 0x8F;
-        } else {
-            return false;
-        }
-        if (e - p < follow || p[0] < low || p[0] > high)
-            return false;
-        for (qsizetype i = 1; i < follow; ++i) {
-            if ((p[i] & 0xC0) != 0x80)
-                return false;
-        }
-        p += follow;
-    }
-    return true;
-}
-
 QString decodeLine(QByteArrayView bytes)
 {
     if (isAscii(bytes))
         return QString::fromLatin1(bytes);
-    if (isValidUtf8(bytes))
+    if (bytes.isValidUtf8())
         return fromUtf8(bytes);
     return fromCodePage(bytes);
 }
@@ -145,7 +105,7 @@ QByteArray encodeLines(const QStringList &lines)
     // what looks like their BOM ("\u00FF\u00FE", "\u00EF\u00BB\u00BF"). UTF-16 with a real
     // BOM always does.
     for (const QString &text : lines) {
-        if (!toCodePage(text, line) || (!isAscii(line) && isValidUtf8(line)))
+        if (!toCodePage(text, line) || (!isAscii(line) && line.isValidUtf8()))
             return encodeUtf16LE(lines);
         bytes += line;
         bytes += LineEnd;

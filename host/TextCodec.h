@@ -61,9 +61,6 @@ private:
     bool lineFeedMayFollow = false;
 };
 
-// Whether `bytes` are well-formed UTF-8: no overlong forms, surrogates or values past U+10FFFF.
-bool isValidUtf8(QByteArrayView bytes);
-
 // One line of a file without a BOM: UTF-8 when valid, else the 8-bit code page.
 QString decodeLine(QByteArrayView bytes);
 
