@@ -34,6 +34,7 @@ public:
     virtual ~TextWriter() = default;
     // Adds one line; it ends in CR LF in the file.
     virtual void writeLine(const QString &line) = 0;
+    // Tried once: a later call, after success or failure, does nothing.
     virtual void close() = 0;
 };
 
