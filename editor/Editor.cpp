@@ -27,13 +27,6 @@ const QString CantDelete = u"You can't delete %1\r\nReason: %2"_s;
 // user in hundreds of boxes: the first few are shown, the rest counted.
 constexpr qsizetype ShownUnknownLines = 10;
 
-template<typename Step> void skipOnFailure(Step step)
-{
-    try {
-        step();
-    } catch (const host::Failure &) { }
-}
-
 // The values the lines read since the fields were last brought up to date ask for. Setting
 // widgets and decoding a picture for every line would make a large file load slowly, so the
 // fields take these values only right before a message box and at the end of the file: the
@@ -105,7 +98,7 @@ void Editor::readAutorun(host::TextReader &file)
     const QString drive = fields.drive();
     PendingValues pending;
     qsizetype unknownLines = 0;
-    skipOnFailure([&] {
+    host::skipOnFailure([&] {
         while (!file.atEnd()) {
             AutorunLine line = ReadAutorunLine(file.readLine(), drive);
             switch (line.kind) {

@@ -1,6 +1,7 @@
 #include "host/QtHost.h"
 
 #include "host/OpenDialogBox.h"
+#include "host/Twips.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -12,8 +13,6 @@ namespace host {
 namespace {
 
 constexpr char ApplicationTitle[] = "Tarnwick";
-// A device-independent pixel is 1/96 inch, a twip 1/1440.
-constexpr int TwipsPerPixel = 15;
 // Longer runs without a blank may be broken anywhere, between any two characters.
 constexpr qsizetype LongestUnbrokenRun = 40;
 constexpr QChar ZeroWidthSpace = u'\u200B';

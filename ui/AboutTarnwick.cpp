@@ -1,5 +1,7 @@
 #include "ui/AboutTarnwick.h"
 
+#include "host/Twips.h"
+
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -13,6 +15,9 @@ namespace ui {
 
 namespace {
 
+using host::twips;
+using host::TwipsPerPixel;
+
 constexpr char AboutCaption[] = "About: Tarnwick";
 constexpr char VersionText[] = "Version 1.10";
 constexpr char CreditText[] = "Written by the Tarnwick developers, 2026";
@@ -21,16 +26,8 @@ constexpr char MailText[] = "tarnwick@example.org";
 constexpr char ReadmeText[] = "Read readme.txt for more information.";
 constexpr char OkText[] = "OK";
 
-// A device-independent pixel is 1/96 inch, a twip 1/1440.
-constexpr int TwipsPerPixel = 15;
 // The labels' font shrinks in half points, and no further than this, to fit their texts.
 constexpr int SmallestHalfPoints = 12;
-
-QRect twips(int left, int top, int width, int height)
-{
-    return {
-        left / TwipsPerPixel, top / TwipsPerPixel, width / TwipsPerPixel, height / TwipsPerPixel};
-}
 
 struct LabelPlace
 {

@@ -17,14 +17,6 @@ constexpr quint32 BrowseFlags = host::OFN_FILEMUSTEXIST | host::OFN_HIDEREADONLY
     | host::OFN_NOREADONLYRETURN | host::OFN_LONGNAMES | host::OFN_NODEREFERENCELINKS;
 static_assert(BrowseFlags == 3182596);
 
-// A browse step that fails is skipped; the next one runs and no message is shown.
-template<typename Step> void skipOnFailure(Step step)
-{
-    try {
-        step();
-    } catch (const host::Failure &) { }
-}
-
 // Shows the Open dialog over `fileName`; on cancel the dialog leaves it as it was.
 QString browse(host::Host &host, const char *title, const char *filter, const QString &fileName,
     const QString &drive)
@@ -35,7 +27,7 @@ QString browse(host::Host &host, const char *title, const char *filter, const QS
     dialog.flags = BrowseFlags;
     dialog.fileName = fileName;
     dialog.drive = drive;
-    skipOnFailure([&] { host.showOpen(dialog); });
+    host::skipOnFailure([&] { host.showOpen(dialog); });
     return dialog.fileName;
 }
 
@@ -53,7 +45,7 @@ void BrowseForIcon(editor::Fields &fields, host::Host &host)
     fields.setIcon(browse(host, IconTitle, IconFilter, fields.icon(), drive));
     // Even after a cancel: an icon path typed since the last load now shows, an empty one
     // clears the preview, and a file that is no picture leaves the preview as it was.
-    skipOnFailure(
+    host::skipOnFailure(
         [&] { fields.setPreview(host.loadPicture(host.drivePath(fields.icon(), drive))); });
 }
 

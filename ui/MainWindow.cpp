@@ -1,6 +1,8 @@
 #include "ui/MainWindow.h"
 
 #include "editor/DisplayRules.h"
+#include "editor/Rules.h"
+#include "host/Twips.h"
 #include "ui/AboutTarnwick.h"
 #include "ui/ApplicationIcon.h"
 #include "ui/Browse.h"
@@ -22,9 +24,9 @@ namespace ui {
 
 namespace {
 
-// Every position and size is laid out in twips; a device-independent pixel is 1/96 inch,
-// a twip 1/1440, so the window follows the desktop's scale factor.
-constexpr int TwipsPerPixel = 15;
+using host::twips;
+using host::TwipsPerPixel;
+
 constexpr int ClientWidth = 5895;
 constexpr int ClientHeight = 2055;
 constexpr int TickInterval = 100; // ms
@@ -49,12 +51,6 @@ const QString PreviewName = QStringLiteral("Icon preview");
 const QString RunBrowseName = QStringLiteral("Browse for program");
 const QString IconBrowseName = QStringLiteral("Browse for icon");
 
-QRect twips(int left, int top, int width, int height)
-{
-    return {
-        left / TwipsPerPixel, top / TwipsPerPixel, width / TwipsPerPixel, height / TwipsPerPixel};
-}
-
 template<typename Widget> Widget *place(Widget *widget, const QString &name, const QRect &geometry)
 {
     widget->setObjectName(name);
@@ -78,13 +74,6 @@ QCheckBox *hiddenFlag(QWidget *parent, const QString &name, const QRect &geometr
     box->setFocusPolicy(Qt::NoFocus);
     box->hide();
     return box;
-}
-
-// The letter and colon an entry starts with; a drive keeps its letter while its label may
-// change.
-QString driveLetter(const QString &entry)
-{
-    return entry.left(2);
 }
 
 // A frame as its children's places expect it: an etched border through the middle of the
@@ -153,7 +142,7 @@ MainWindow::MainWindow(host::Host &host, QWidget *parent)
     setFixedSize(ClientWidth / TwipsPerPixel, ClientHeight / TwipsPerPixel);
 
     buildControls();
-    fillDriveList(driveLetter(host.currentDrive()));
+    fillDriveList(editor::DriveRoot(host.currentDrive()));
     editor::ShowEnabledAll(*this);
     editor::ShowEnabledRun(*this);
     editor::ShowEnabledIcon(*this);
@@ -319,20 +308,21 @@ void MainWindow::followDrives()
 {
     // The selected drive stays selected and keeps its unsaved edits; only when it went
     // away does the list move to the current drive and load it.
-    if (fillDriveList(driveLetter(drive())))
+    if (fillDriveList(editor::DriveRoot(drive())))
         return;
-    fillDriveList(driveLetter(host.currentDrive()));
+    fillDriveList(editor::DriveRoot(host.currentDrive()));
     editor.LoadDrive();
 }
 
-bool MainWindow::fillDriveList(const QString &letter)
+// By the root, since a drive keeps its letter while its label may change.
+bool MainWindow::fillDriveList(const QString &root)
 {
     const QStringList entries = host.driveEntries();
     const QSignalBlocker blocker(driveList);
     driveList->clear();
     driveList->addItems(entries);
     for (int index = 0; index < entries.size(); ++index) {
-        if (driveLetter(entries.at(index)) == letter) {
+        if (editor::DriveRoot(entries.at(index)) == root) {
             driveList->setCurrentIndex(index);
             return true;
         }

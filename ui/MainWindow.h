@@ -72,9 +72,9 @@ private:
     void applyPendingDrives();
     void drivesChanged();
     void followDrives();
-    // Fills the list and selects the entry of `letter` ("e:"), without a change event; false
+    // Fills the list and selects the entry of `root` ("e:"), without a change event; false
     // when that drive is not listed.
-    bool fillDriveList(const QString &letter);
+    bool fillDriveList(const QString &root);
 
     host::Host &host;
     editor::Editor editor;
