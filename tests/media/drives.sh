@@ -5,19 +5,13 @@
 set -u
 
 build=${1:?usage: drives.sh <build-dir>}
-binary="$build/tests/tst_mediadrives"
-if [ ! -x "$binary" ]; then
-    echo "drives.sh: $binary is not built" >&2
-    exit 1
-fi
+. "$(dirname "${BASH_SOURCE[0]}")/media.bash"
+binary=$(media_binary drives.sh "$build" tst_mediadrives) || exit 1
 if [ ! -d /media ]; then
     echo "SKIP: there is no /media folder to mount media under"
     exit 77
 fi
-if ! unshare -m --propagation private true 2>/dev/null; then
-    echo "SKIP: a private mount namespace is refused here (unshare -m needs root)"
-    exit 77
-fi
+require_mount_namespace
 
 exec unshare -m --propagation private bash -c '
     if ! mount -t tmpfs -o size=16k tarnwick-media /media 2>/dev/null; then

@@ -6,15 +6,9 @@
 set -u
 
 build=${1:?usage: host_writes.sh <build-dir>}
-binary="$build/tests/tst_mediawrites"
-if [ ! -x "$binary" ]; then
-    echo "host_writes.sh: $binary is not built" >&2
-    exit 1
-fi
-if ! unshare -m --propagation private true 2>/dev/null; then
-    echo "SKIP: a private mount namespace is refused here (unshare -m needs root)"
-    exit 77
-fi
+. "$(dirname "${BASH_SOURCE[0]}")/media.bash"
+binary=$(media_binary host_writes.sh "$build" tst_mediawrites) || exit 1
+require_mount_namespace
 
 media=$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-media.XXXXXX") || exit 1
 trap 'rm -rf "$media"' EXIT

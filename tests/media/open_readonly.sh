@@ -6,15 +6,9 @@
 set -u
 
 build=${1:?usage: open_readonly.sh <build-dir>}
-binary="$build/tests/tst_opendialog"
-if [ ! -x "$binary" ]; then
-    echo "open_readonly.sh: $binary is not built" >&2
-    exit 1
-fi
-if ! unshare -m --propagation private true 2>/dev/null; then
-    echo "SKIP: a private mount namespace is refused here (unshare -m needs root)"
-    exit 77
-fi
+. "$(dirname "${BASH_SOURCE[0]}")/media.bash"
+binary=$(media_binary open_readonly.sh "$build" tst_opendialog) || exit 1
+require_mount_namespace
 
 medium=$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-medium.XXXXXX") || exit 1
 trap 'rm -rf "$medium"' EXIT

@@ -5,23 +5,9 @@
 set -euo pipefail
 
 build=${1:?usage: save_on_media.sh <build folder>}
-binary=
-for candidate in "$build/tst_saveonmedia" "$build/tests/tst_saveonmedia" \
-    "$build/../tests/tst_saveonmedia"; do
-    if [[ -x $candidate ]]; then
-        binary=$(realpath "$candidate")
-        break
-    fi
-done
-if [[ -z $binary ]]; then
-    echo "tst_saveonmedia is not built under $build" >&2
-    exit 1
-fi
-
-if ! unshare -m true 2>/dev/null; then
-    echo "SKIP: unshare -m is refused here; the real-media save tests need a mount namespace"
-    exit 77
-fi
+. "$(dirname "${BASH_SOURCE[0]}")/media.bash"
+binary=$(media_binary save_on_media.sh "$build" tst_saveonmedia)
+require_mount_namespace
 
 exec unshare -m bash -s "$binary" <<'INNER'
 set -euo pipefail
