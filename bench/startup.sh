@@ -61,9 +61,19 @@ fi
 mkdir -p "$work/home" "$work/cwd"
 chmod 700 "$work/home"
 cd "$work/cwd"
+# A desktop session has a message bus, which Qt's accessibility support connects to as the
+# first widget changes. Without one, every run would pay for starting a bus of its own.
+bus=()
+if [[ -z ${DBUS_SESSION_BUS_ADDRESS:-} ]]; then
+    if command -v dbus-run-session >/dev/null; then
+        bus=(dbus-run-session --)
+    else
+        echo "startup.sh: no session bus and no dbus-run-session: each run starts a bus" >&2
+    fi
+fi
 env -u QT_QPA_PLATFORM DISPLAY="$display" HOME="$work/home" \
     XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/home" \
-    python3 - "$runs" "$tarnwick" "$bare" <<'EOF'
+    "${bus[@]}" python3 - "$runs" "$tarnwick" "$bare" 2> >(grep -v 'Failed to set fd limit' >&2) <<'EOF'
 import ctypes
 import ctypes.util
 import select
