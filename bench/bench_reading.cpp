@@ -42,10 +42,11 @@ void readAndClassify(benchmark::State &state)
     for ([[maybe_unused]] auto _ : state) {
         const std::unique_ptr<host::TextReader> reader = host::openTextReader(path);
         qsizetype accepted = 0;
-        while (!reader->atEnd()) {
-            const editor::AutorunLine line = editor::ReadAutorunLine(reader->readLine(), drive);
+        QString text;
+        while (reader->readLine(text)) {
+            const editor::AutorunLine line = editor::ReadAutorunLine(text, drive);
             accepted += line.kind != editor::AutorunLine::Unknown;
-            benchmark::DoNotOptimize(line.value.constData());
+            benchmark::DoNotOptimize(line.value.data());
         }
         benchmark::DoNotOptimize(accepted);
     }

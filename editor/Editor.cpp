@@ -5,8 +5,9 @@
 
 #include <QHash>
 #include <algorithm>
-#include <optional>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace editor {
 
@@ -30,29 +31,43 @@ constexpr qsizetype ShownUnknownLines = 10;
 // The values the lines read since the fields were last brought up to date ask for. Setting
 // widgets and decoding a picture for every line would make a large file load slowly, so the
 // fields take these values only right before a message box and at the end of the file: the
-// user sees exactly what applying each line at once would show.
+// user sees exactly what applying each line at once would show. Values are copied into
+// storage kept from line to line, so a long file of known lines loads without allocating.
 class PendingValues
 {
 public:
-    void setRun(QString text) { run = std::move(text); }
-    void setIcon(QString path) { iconPaths.emplace(std::move(path), ++lastRead); }
+    void setRun(QStringView text)
+    {
+        run.setUnicode(text.data(), text.size());
+        runRead = true;
+    }
+
+    void setIcon(QStringView path)
+    {
+        ++lastRead;
+        if (const auto known = iconPaths.find(path); known != iconPaths.end())
+            known->second = lastRead;
+        else
+            iconPaths.emplace(path.toString(), lastRead);
+    }
 
     void flush(Fields &fields, host::Host &host)
     {
-        if (run)
-            fields.setRun(*std::exchange(run, std::nullopt));
-        if (iconPaths.isEmpty())
+        if (std::exchange(runRead, false))
+            fields.setRun(run);
+        if (iconPaths.empty())
             return;
-        QList<QString> latestFirst = iconPaths.keys();
-        std::sort(
-            latestFirst.begin(), latestFirst.end(), [this](const QString &a, const QString &b) {
-                return iconPaths.value(a) > iconPaths.value(b);
-            });
+        std::vector<std::pair<qsizetype, QString>> latestFirst;
+        latestFirst.reserve(iconPaths.size());
+        for (const auto &[path, read] : iconPaths)
+            latestFirst.emplace_back(read, path);
         iconPaths.clear();
-        fields.setIcon(latestFirst.first());
+        std::sort(latestFirst.begin(), latestFirst.end(),
+            [](const auto &a, const auto &b) { return a.first > b.first; });
+        fields.setIcon(latestFirst.front().second);
         // The preview shows the picture of the latest icon path that loads; when none does,
         // it keeps what it showed.
-        for (const QString &path : std::as_const(latestFirst)) {
+        for (const auto &[read, path] : latestFirst) {
             try {
                 fields.setPreview(host.loadPicture(path));
                 return;
@@ -61,9 +76,17 @@ public:
     }
 
 private:
-    std::optional<QString> run;
+    // Paths are looked up as the views the reading rules give, so only a new path is copied.
+    struct PathHash
+    {
+        using is_transparent = void;
+        size_t operator()(QStringView path) const { return qHash(path, QHashSeed::globalSeed()); }
+    };
+
+    QString run;
+    bool runRead = false;
     // Each icon path read, once, with when it was last read.
-    QHash<QString, qsizetype> iconPaths;
+    std::unordered_map<QString, qsizetype, PathHash, std::equal_to<>> iconPaths;
     qsizetype lastRead = 0;
 };
 
@@ -98,23 +121,25 @@ void Editor::readAutorun(host::TextReader &file)
     const QString drive = fields.drive();
     PendingValues pending;
     qsizetype unknownLines = 0;
+    QString text;
     host::skipOnFailure([&] {
-        while (!file.atEnd()) {
-            AutorunLine line = ReadAutorunLine(file.readLine(), drive);
+        while (file.readLine(text)) {
+            const AutorunLine line = ReadAutorunLine(text, drive);
             switch (line.kind) {
             case AutorunLine::Ignored:
             case AutorunLine::Header:
                 break;
             case AutorunLine::Icon:
-                pending.setIcon(std::move(line.value));
+                pending.setIcon(line.value);
                 break;
             case AutorunLine::Program:
-                pending.setRun(std::move(line.value));
+                pending.setRun(line.value);
                 break;
             case AutorunLine::Unknown:
                 if (++unknownLines <= ShownUnknownLines) {
                     pending.flush(fields, host);
-                    host.information(UnknownLine.arg(line.cut ? line.value + CutMark : line.value));
+                    const QString shown = line.value.toString();
+                    host.information(UnknownLine.arg(line.cut ? shown + CutMark : shown));
                 }
                 break;
             }

@@ -49,14 +49,20 @@ constexpr quint64 lowerAscii(quint64 word)
 // Lower-cases `size` UTF-16 units where they stand, character by character.
 void lowerInPlace(char16_t *text, qsizetype size)
 {
-    qsizetype i = 0;
-    for (; i + 4 <= size; i += 4) {
-        const quint64 word = loadUnits(text + i);
+    const auto lowerFour = [text](qsizetype at) {
+        const quint64 word = loadUnits(text + at);
         if (word & BeyondAscii)
-            break;
+            return false;
         const quint64 lowered = lowerAscii(word);
-        std::memcpy(text + i, &lowered, sizeof lowered);
-    }
+        std::memcpy(text + at, &lowered, sizeof lowered);
+        return true;
+    };
+    qsizetype i = 0;
+    while (i + 4 <= size && lowerFour(i))
+        i += 4;
+    // The last few ASCII units as the last four, again: lower-casing twice changes nothing.
+    if (i < size && i + 4 > size && size >= 4 && lowerFour(size - 4))
+        return;
     for (; i < size; ++i) {
         const char16_t unit = text[i];
         if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(text[i + 1])) {
@@ -190,37 +196,30 @@ QString StripSameDrive(const QString &path, const QString &driveEntry)
     return path.sliced(3);
 }
 
-AutorunLine ReadAutorunLine(QString line, QStringView driveEntry)
+AutorunLine ReadAutorunLine(QString &line, QStringView driveEntry)
 {
     constexpr qsizetype KeySize = 5;
     if (line.size() <= KeySize)
         return {};
 
-    // The first five characters decide; the value is then lower-cased where it stands, so a
-    // line read costs no further copy.
-    const Key key = lineKey(reinterpret_cast<const char16_t *>(line.constData()));
+    // The first five characters decide; the value is then lower-cased where it stands.
+    char16_t *const text = units(line);
+    const Key key = lineKey(text);
 
     if (key == keyOf(u"icon=")) {
-        if (line.size() >= KeySize + 2 && line[KeySize + 1] == u':') {
-            line.remove(0, KeySize);
-            lowerInPlace(units(line), line.size());
-            return {AutorunLine::Icon, std::move(line), false};
-        }
+        lowerInPlace(text + KeySize, line.size() - KeySize);
+        if (line.size() >= KeySize + 2 && line[KeySize + 1] == u':')
+            return {AutorunLine::Icon, QStringView(line).sliced(KeySize), false};
         // Relative to the root: the key's place takes the drive root and a backslash.
         const QStringView root = driveEntry.left(2);
         const qsizetype start = KeySize - root.size() - 1;
-        char16_t *text = units(line);
-        for (qsizetype i = 0; i < root.size(); ++i)
-            text[start + i] = root[i].unicode();
+        std::copy(root.utf16(), root.utf16() + root.size(), text + start);
         text[KeySize - 1] = u'\\';
-        lowerInPlace(text + KeySize, line.size() - KeySize);
-        line.remove(0, start);
-        return {AutorunLine::Icon, std::move(line), false};
+        return {AutorunLine::Icon, QStringView(line).sliced(start), false};
     }
     if (key == keyOf(u"open=")) {
-        line.remove(0, KeySize);
-        lowerInPlace(units(line), line.size());
-        return {AutorunLine::Program, std::move(line), false};
+        lowerInPlace(text + KeySize, line.size() - KeySize);
+        return {AutorunLine::Program, QStringView(line).sliced(KeySize), false};
     }
     if (key == keyOf(u"[auto"))
         return {AutorunLine::Header, {}, false};
@@ -229,10 +228,8 @@ AutorunLine ReadAutorunLine(QString line, QStringView driveEntry)
     // Never split a character made of two UTF-16 units.
     if (shown < line.size() && line[shown - 1].isHighSurrogate())
         --shown;
-    const bool cut = shown < line.size();
-    line.truncate(shown);
-    lowerInPlace(units(line), line.size());
-    return {AutorunLine::Unknown, std::move(line), cut};
+    lowerInPlace(text, shown);
+    return {AutorunLine::Unknown, QStringView(line).first(shown), shown < line.size()};
 }
 
 QStringList AutorunLines(

@@ -29,7 +29,8 @@ bool IsRootAutorunIcon(QStringView path, QStringView driveEntry);
 // path too short to strip ("c:").
 QString StripSameDrive(const QString &path, const QString &driveEntry);
 
-// One line of autorun.inf as the reading rules see it, the whole line lower-cased.
+// One line of autorun.inf as the reading rules see it, the whole line lower-cased. The value
+// lies in the line's own characters: it is valid while the line is unchanged.
 struct AutorunLine
 {
     enum Kind {
@@ -40,7 +41,7 @@ struct AutorunLine
         Unknown, // anything else: value is the line, cut to UnknownLineShown characters
     };
     Kind kind = Ignored;
-    QString value;
+    QStringView value;
     // An unknown line had more characters than its value holds.
     bool cut = false;
 };
@@ -48,9 +49,10 @@ struct AutorunLine
 // How much of an unknown line is kept for showing it.
 inline constexpr qsizetype UnknownLineShown = 200;
 
-// Applies the reading rules to one line of the drive's autorun.inf. An icon path whose second
+// Applies the reading rules to one line of the drive's autorun.inf, working in the line's own
+// characters, so reading a file costs no copy of its lines. An icon path whose second
 // character is not ":" lies in the drive's root.
-AutorunLine ReadAutorunLine(QString line, QStringView driveEntry);
+AutorunLine ReadAutorunLine(QString &line, QStringView driveEntry);
 
 // The lines of autorun.inf as written: the header, then "OPEN=" and "ICON=" lines for the
 // values that are enabled.

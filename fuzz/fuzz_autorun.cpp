@@ -26,14 +26,16 @@ QStringList decodeAll(QByteArrayView bytes, qsizetype chunkSize)
         },
         chunkSize);
     QStringList lines;
-    while (!decoder.atEnd())
-        lines << decoder.readLine();
+    QString line;
+    while (decoder.readLine(line))
+        lines << line;
     return lines;
 }
 
 void checkReadingRules(const QString &line, const QString &driveEntry)
 {
-    const editor::AutorunLine read = editor::ReadAutorunLine(line, driveEntry);
+    QString text = line;
+    const editor::AutorunLine read = editor::ReadAutorunLine(text, driveEntry);
     const QString root = editor::DriveRoot(driveEntry);
     FUZZ_CHECK((read.kind == editor::AutorunLine::Ignored) == (line.size() <= 5), line);
     switch (read.kind) {

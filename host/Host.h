@@ -20,9 +20,9 @@ class TextReader
 {
 public:
     virtual ~TextReader() = default;
-    virtual bool atEnd() = 0;
-    // The next line without its line end (CR LF, LF or CR).
-    virtual QString readLine() = 0;
+    // Reads the next line without its line end (CR LF, LF or CR) into `line`, reusing its
+    // storage; false at the end of the file.
+    virtual bool readLine(QString &line) = 0;
 };
 
 // A text file being written. Nothing on the medium changes until close() succeeds: the

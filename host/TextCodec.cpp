@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 #include <QtEndian>
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace host {
@@ -22,32 +23,36 @@ constexpr quint64 LowBytes = 0x0101010101010101ULL;
 constexpr quint64 HighBits = 0x8080808080808080ULL;
 
 // The first CR or LF in [from, to), else `to`; `ascii` tells whether every byte before it
-// is below 0x80. Eight bytes at a time: a word with no byte below 0x0E holds no line end.
+// is below 0x80. Eight bytes at a time: a word with no byte below 0x0E holds no line end;
+// in one that has, the bytes equal to CR or LF are marked, and the lowest mark is exact.
 qsizetype scanBytes(const char *data, qsizetype from, qsizetype to, bool &ascii)
 {
+    const auto zeroBytes = [](quint64 word) { return (word - LowBytes) & ~word & HighBits; };
     quint64 seen = 0;
     qsizetype pos = from;
-    while (pos < to) {
+    for (; to - pos >= qsizetype(sizeof(quint64)); pos += sizeof(quint64)) {
         quint64 word = 0;
-        if (to - pos >= qsizetype(sizeof word)) {
-            std::memcpy(&word, data + pos, sizeof word);
-            if (((word - LowBytes * 0x0E) & ~word & HighBits) == 0) {
-                seen |= word;
-                pos += sizeof word;
-                continue;
-            }
-        }
-        for (const qsizetype stop = std::min(pos + qsizetype(sizeof word), to); pos < stop; ++pos) {
-            const auto byte = static_cast<unsigned char>(data[pos]);
-            if (byte == '\n' || byte == '\r') {
+        std::memcpy(&word, data + pos, sizeof word);
+        if (((word - LowBytes * 0x0E) & ~word & HighBits) != 0) {
+            const quint64 marks
+                = zeroBytes(word ^ (LowBytes * '\n')) | zeroBytes(word ^ (LowBytes * '\r'));
+            if (marks != 0) {
+                const int before = std::countr_zero(marks) / 8;
+                seen |= word & ((quint64(1) << (before * 8)) - 1);
                 ascii = (seen & HighBits) == 0;
-                return pos;
+                return pos + before;
             }
-            seen |= byte;
         }
+        seen |= word;
+    }
+    for (; pos < to; ++pos) {
+        const auto byte = static_cast<unsigned char>(data[pos]);
+        if (byte == '\n' || byte == '\r')
+            break;
+        seen |= byte;
     }
     ascii = (seen & HighBits) == 0;
-    return to;
+    return pos;
 }
 
 bool isAscii(QByteArrayView bytes)
@@ -63,6 +68,12 @@ bool isAscii(QByteArrayView bytes)
     for (; p < e; ++p)
         seen |= static_cast<unsigned char>(*p);
     return (seen & HighBits) == 0;
+}
+
+// ASCII bytes into `line`, in its own storage when that is large enough.
+void assignAscii(QByteArrayView bytes, QString &line)
+{
+    line = QLatin1StringView(bytes.data(), bytes.size());
 }
 
 // UTF-8 that keeps a U+FEFF at a line's start as the character it is there.
@@ -86,15 +97,6 @@ QByteArray encodeUtf16LE(const QStringList &lines)
 }
 
 } // namespace
-
-QString decodeLine(QByteArrayView bytes)
-{
-    if (isAscii(bytes))
-        return QString::fromLatin1(bytes);
-    if (bytes.isValidUtf8())
-        return fromUtf8(bytes);
-    return fromCodePage(bytes);
-}
 
 QByteArray encodeLines(const QStringList &lines)
 {
@@ -120,10 +122,10 @@ LineDecoder::LineDecoder(Read read, qsizetype chunkSize)
     , buffer(std::max(chunkSize, LongestBom), Qt::Uninitialized)
 { }
 
-QString LineDecoder::readLine()
+bool LineDecoder::readLine(QString &line)
 {
     if (!hasData())
-        return {};
+        return false;
     for (;;) {
         bool ascii = false;
         const qsizetype lineEnd = findLineEnd(ascii);
@@ -139,12 +141,17 @@ QString LineDecoder::readLine()
                     lineFeedMayFollow = true;
                 }
             }
-            if (pending.isEmpty())
-                return ascii ? QString::fromLatin1(tail) : decode(tail);
+            if (pending.isEmpty()) {
+                if (ascii)
+                    assignAscii(tail, line);
+                else
+                    decode(tail, line);
+                return true;
+            }
             pending.append(tail);
-            QString line = decode(pending);
+            decode(pending, line);
             pending.clear();
-            return line;
+            return true;
         }
         const qsizetype whole = (end - begin) / unit * unit;
         pending.append(buffer.constData() + begin, whole);
@@ -153,9 +160,9 @@ QString LineDecoder::readLine()
             // The last line has no line end; an odd byte left of UTF-16 still belongs to it.
             pending.append(buffer.constData() + begin, end - begin);
             begin = end;
-            QString line = decode(pending);
+            decode(pending, line);
             pending.clear();
-            return line;
+            return true;
         }
     }
 }
@@ -240,27 +247,37 @@ qsizetype LineDecoder::findLineEnd(bool &ascii) const
     return -1;
 }
 
-QString LineDecoder::decode(QByteArrayView bytes) const
+void LineDecoder::decode(QByteArrayView bytes, QString &line) const
 {
     switch (encoding) {
     case Encoding::PerLine:
-        return decodeLine(bytes);
+        if (isAscii(bytes))
+            assignAscii(bytes, line);
+        else if (bytes.isValidUtf8())
+            line = fromUtf8(bytes);
+        else
+            line = fromCodePage(bytes);
+        return;
     case Encoding::Utf8:
-        return fromUtf8(bytes);
+        if (isAscii(bytes))
+            assignAscii(bytes, line);
+        else
+            line = fromUtf8(bytes);
+        return;
     case Encoding::Utf16LE:
     case Encoding::Utf16BE:
         break;
     }
     const qsizetype units = bytes.size() / 2;
     const bool oddByte = bytes.size() % 2 != 0;
-    QString text(units + (oddByte ? 1 : 0), Qt::Uninitialized);
+    line.resize(units + (oddByte ? 1 : 0));
+    auto *const text = reinterpret_cast<char16_t *>(line.data());
     if (encoding == Encoding::Utf16LE)
-        qFromLittleEndian<char16_t>(bytes.data(), units, text.data());
+        qFromLittleEndian<char16_t>(bytes.data(), units, text);
     else
-        qFromBigEndian<char16_t>(bytes.data(), units, text.data());
+        qFromBigEndian<char16_t>(bytes.data(), units, text);
     if (oddByte)
         text[units] = QChar::ReplacementCharacter;
-    return text;
 }
 
 } // namespace host

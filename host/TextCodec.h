@@ -25,9 +25,9 @@ public:
 
     explicit LineDecoder(Read read, qsizetype chunkSize = DefaultChunkSize);
 
-    bool atEnd() { return !hasData(); }
-    // The next line without its line end; the empty text at the end.
-    QString readLine();
+    // Reads the next line without its line end into `line`, reusing its storage, so reading
+    // a file line by line allocates only for lines longer than any before; false at the end.
+    bool readLine(QString &line);
 
 private:
     enum class Encoding { PerLine, Utf8, Utf16LE, Utf16BE };
@@ -45,7 +45,7 @@ private:
         return encoding == Encoding::Utf16LE ? at[0] == '\n' && at[1] == 0
                                              : at[0] == 0 && at[1] == '\n';
     }
-    QString decode(QByteArrayView bytes) const;
+    void decode(QByteArrayView bytes, QString &line) const;
 
     Read read;
     QByteArray buffer;
@@ -60,9 +60,6 @@ private:
     // The last line ended in a CR at the end of a read; an LF next belongs to that line end.
     bool lineFeedMayFollow = false;
 };
-
-// One line of a file without a BOM: UTF-8 when valid, else the 8-bit code page.
-QString decodeLine(QByteArrayView bytes);
 
 // A file's bytes for `lines`, each followed by CR LF: the 8-bit code page when every
 // character fits and the bytes read back as the same lines, else UTF-16LE after a BOM.

@@ -15,8 +15,7 @@ public:
         , lines([this](char *data, qsizetype size) { return file.read(data, size); })
     { }
 
-    bool atEnd() override { return lines.atEnd(); }
-    QString readLine() override { return lines.readLine(); }
+    bool readLine(QString &line) override { return lines.readLine(line); }
 
 private:
     InputFile file;

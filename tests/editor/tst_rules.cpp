@@ -137,6 +137,8 @@ void TestRules::readingRules_data()
     QTest::newRow("icon with index") << u"icon=X.EXE,0"_s << AutorunLine::Icon << u"c:\\x.exe,0"_s;
     QTest::newRow("program, lower-cased, not completed")
         << u"OPEN=Setup.EXE"_s << AutorunLine::Program << u"setup.exe"_s;
+    QTest::newRow("program beyond ASCII at its end")
+        << u"OPEN=SETUP.EXÉ"_s << AutorunLine::Program << u"setup.exé"_s;
     QTest::newRow("program of one character") << u"open=a"_s << AutorunLine::Program << u"a"_s;
     QTest::newRow("program beyond ASCII")
         << u"open=ÄRGER.EXE"_s << AutorunLine::Program << u"ärger.exe"_s;

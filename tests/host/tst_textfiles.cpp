@@ -64,12 +64,15 @@ template<qsizetype N> QByteArray bytes(const char (&literal)[N])
     return QByteArray(literal, N - 1);
 }
 
+// Every line, read into one string as the editor reads them; each line kept shares that
+// string's storage, so a reader that wrote into it in place would change the lines kept.
 QStringList readLines(const QString &path)
 {
     const std::unique_ptr<TextReader> reader = openTextReader(path);
     QStringList lines;
-    while (!reader->atEnd())
-        lines << reader->readLine();
+    QString line;
+    while (reader->readLine(line))
+        lines << line;
     return lines;
 }
 
@@ -178,8 +181,9 @@ void TestTextFiles::decodesInAnyPieces()
             },
             4);
         QStringList decoded;
-        while (!decoder.atEnd())
-            decoded << decoder.readLine();
+        QString line;
+        while (decoder.readLine(line))
+            decoded << line;
         QVERIFY2(decoded == lines, qPrintable(u"in pieces of %1 bytes"_s.arg(piece)));
     }
 }
@@ -220,11 +224,14 @@ void TestTextFiles::streamsLongLine()
     }
 
     const std::unique_ptr<TextReader> reader = openTextReader(path(u"autorun.inf"_s));
-    const QString line = reader->readLine();
+    QString line;
+    QVERIFY(reader->readLine(line));
     QCOMPARE(line.size(), Length);
     QCOMPARE(line.count(u'x'), Length);
-    QCOMPARE(reader->readLine(), u"end"_s);
-    QVERIFY(reader->atEnd());
+    // The long line's storage is reused for the short one.
+    QVERIFY(reader->readLine(line));
+    QCOMPARE(line, u"end"_s);
+    QVERIFY(!reader->readLine(line));
 }
 
 void TestTextFiles::refusesNonRegular_data()
