@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Start-up time: from exec to the mapped main window, which tarnwick maps only once the first
-# drive is loaded, against a bare Qt window that shows nothing. Runs alternate between the two
-# on a private Xvfb server; prints each run, the medians and their ratio (target: at most 1.2).
+# drive is loaded, against a bare Qt window that shows nothing, and, for scale, against a bare
+# window with one label (text makes Qt set up its fonts first). Runs alternate between the
+# three on a private Xvfb server; prints each run, the medians and the ratios (target: at most
+# 1.2 against the window that shows nothing).
 #
 # Usage: bench/startup.sh <build-dir> [runs]
 set -euo pipefail
@@ -87,7 +89,11 @@ SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
 TIMEOUT = 20.0  # seconds
 
 runs = int(sys.argv[1])
-programs = {"tarnwick": sys.argv[2], "bare window": sys.argv[3]}
+programs = {
+    "tarnwick": [sys.argv[2]],
+    "bare window": [sys.argv[3]],
+    "bare window with a label": [sys.argv[3], "label"],
+}
 
 xlib = ctypes.CDLL(ctypes.util.find_library("X11"))
 xlib.XOpenDisplay.restype = ctypes.c_void_p
@@ -124,7 +130,7 @@ def next_map(deadline, process):
 def run(name):
     xlib.XSync(display, 1)  # drops what earlier runs left behind
     start = time.monotonic()
-    process = subprocess.Popen([programs[name]], stdout=subprocess.DEVNULL,
+    process = subprocess.Popen(programs[name], stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
     mapped = next_map(start + TIMEOUT, process)
     elapsed = (time.monotonic() - start) * 1000
@@ -148,4 +154,5 @@ for name, median in medians.items():
     print(f"median {name}: {median:.1f} ms")
 ratio = medians["tarnwick"] / medians["bare window"]
 print(f"ratio tarnwick / bare window: {ratio:.2f} (target: at most 1.2, {'met' if ratio <= 1.2 else 'missed'})")
+print(f"ratio tarnwick / bare window with a label: {medians['tarnwick'] / medians['bare window with a label']:.2f}")
 EOF
