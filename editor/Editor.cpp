@@ -28,14 +28,24 @@ const QString CantDelete = u"You can't delete %1\r\nReason: %2"_s;
 // user in hundreds of boxes: the first few are shown, the rest counted.
 constexpr qsizetype ShownUnknownLines = 10;
 
+// Distinct icon paths kept before they are applied, so that a file of ever new paths costs
+// time, not memory in proportion to its size.
+constexpr size_t PendingIconPaths = 1024;
+
 // The values the lines read since the fields were last brought up to date ask for. Setting
 // widgets and decoding a picture for every line would make a large file load slowly, so the
 // fields take these values only right before a message box and at the end of the file: the
-// user sees exactly what applying each line at once would show. Values are copied into
-// storage kept from line to line, so a long file of known lines loads without allocating.
+// user sees exactly what applying each line at once would show, and so applying them earlier
+// changes nothing the user sees. Values are copied into storage kept from line to line, so a
+// long file of known lines loads without allocating.
 class PendingValues
 {
 public:
+    PendingValues(Fields &fields, host::Host &host)
+        : fields(fields)
+        , host(host)
+    { }
+
     void setRun(QStringView text)
     {
         run.setUnicode(text.data(), text.size());
@@ -45,13 +55,16 @@ public:
     void setIcon(QStringView path)
     {
         ++lastRead;
-        if (const auto known = iconPaths.find(path); known != iconPaths.end())
+        if (const auto known = iconPaths.find(path); known != iconPaths.end()) {
             known->second = lastRead;
-        else
-            iconPaths.emplace(path.toString(), lastRead);
+            return;
+        }
+        iconPaths.emplace(path.toString(), lastRead);
+        if (iconPaths.size() >= PendingIconPaths)
+            flush();
     }
 
-    void flush(Fields &fields, host::Host &host)
+    void flush()
     {
         if (std::exchange(runRead, false))
             fields.setRun(run);
@@ -83,6 +96,8 @@ private:
         size_t operator()(QStringView path) const { return qHash(path, QHashSeed::globalSeed()); }
     };
 
+    Fields &fields;
+    host::Host &host;
     QString run;
     bool runRead = false;
     // Each icon path read, once, with when it was last read.
@@ -119,7 +134,7 @@ void Editor::LoadDrive()
 void Editor::readAutorun(host::TextReader &file)
 {
     const QString drive = fields.drive();
-    PendingValues pending;
+    PendingValues pending(fields, host);
     qsizetype unknownLines = 0;
     QString text;
     host::skipOnFailure([&] {
@@ -137,7 +152,7 @@ void Editor::readAutorun(host::TextReader &file)
                 break;
             case AutorunLine::Unknown:
                 if (++unknownLines <= ShownUnknownLines) {
-                    pending.flush(fields, host);
+                    pending.flush();
                     const QString shown = line.value.toString();
                     host.information(UnknownLine.arg(line.cut ? shown + CutMark : shown));
                 }
@@ -145,7 +160,7 @@ void Editor::readAutorun(host::TextReader &file)
             }
         }
     });
-    pending.flush(fields, host);
+    pending.flush();
     if (unknownLines > ShownUnknownLines)
         host.information(MoreUnknownLines.arg(unknownLines - ShownUnknownLines));
 }

@@ -121,6 +121,20 @@ void TestLoadDrive::load_data()
     QTest::newRow("the first icon again after the second")
         << "icon=red.png\r\nicon=blue.png\r\nicon=red.png\r\n"_ba << QString() << u"c:\\red.png"_s
         << u"red"_s << QStringList();
+    // More distinct paths than loading keeps pending at a time.
+    const auto missingIcons = [](int first, int count) {
+        QByteArray lines;
+        for (int i = first; i < first + count; ++i)
+            lines += "icon=missing-" + QByteArray::number(i) + ".ico\r\n";
+        return lines;
+    };
+    QTest::newRow("thousands of unloadable icons after a loadable one")
+        << "icon=red.png\r\n"_ba + missingIcons(0, 5000) << QString() << u"c:\\missing-4999.ico"_s
+        << u"red"_s << QStringList();
+    QTest::newRow("a loadable icon among thousands")
+        << "icon=blue.png\r\n"_ba + missingIcons(0, 1500) + "icon=red.png\r\n"
+            + missingIcons(1500, 1500)
+        << QString() << u"c:\\missing-2999.ico"_s << u"red"_s << QStringList();
 }
 
 void TestLoadDrive::load()
