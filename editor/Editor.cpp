@@ -36,8 +36,8 @@ constexpr size_t PendingIconPaths = 1024;
 // widgets and decoding a picture for every line would make a large file load slowly, so the
 // fields take these values only right before a message box and at the end of the file: the
 // user sees exactly what applying each line at once would show, and so applying them earlier
-// changes nothing the user sees. Values are copied into storage kept from line to line, so a
-// long file of known lines loads without allocating.
+// changes nothing the user sees. Values are copied into storage kept from line to line, so
+// reading allocates only for an icon path not seen before.
 class PendingValues
 {
 public:
