@@ -208,11 +208,12 @@ void Editor::SaveAutorun()
     try {
         // The run value is worked out before the copy, the icon value after it.
         const QString runValue = StripSameDrive(typedPath(fields.run()), drive);
+        std::unique_ptr<host::PendingFile> iconCopy;
         if (fields.copyIcon() != 0) {
             const QString source = fields.icon();
             const QString copyName = AutorunIconName(drive);
             fields.setIcon(copyName);
-            host.copyFile(typedPath(source), DriveRoot(drive) + u'\\' + copyName);
+            iconCopy = host.copyFile(typedPath(source), DriveRoot(drive) + u'\\' + copyName);
         }
         const QString iconValue = StripSameDrive(typedPath(fields.icon()), drive);
         const std::unique_ptr<host::TextWriter> file = host.openForWriting(AutorunPath(drive));
@@ -221,6 +222,10 @@ void Editor::SaveAutorun()
         for (const QString &line : lines)
             file->writeLine(line);
         file->close();
+        // Both new files are complete: only now do they replace the old ones.
+        if (iconCopy)
+            iconCopy->commit();
+        file->commit();
     } catch (const host::Failure &failure) {
         host.information(CantSave.arg(drive, failure.description()));
         return;

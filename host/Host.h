@@ -25,13 +25,22 @@ public:
     virtual bool readLine(QString &line) = 0;
 };
 
-// A text file being written. Nothing on the medium changes until close() succeeds: the
-// lines go to a temporary file that then replaces the old one. Destroyed without a
-// successful close(), it leaves the old file as it was.
-class TextWriter
+// A new file that replaces an old one as a whole. Its bytes wait in a hidden temporary file
+// beside the old one, complete and flushed to the medium; commit() renames it over the old
+// file. Destroyed uncommitted, it is removed and the old file stays byte for byte as it was,
+// so a save that fails between two files leaves both old ones.
+class PendingFile
 {
 public:
-    virtual ~TextWriter() = default;
+    virtual ~PendingFile() = default;
+    virtual void commit() = 0;
+};
+
+// A text file being written: the lines reach its temporary file on close(), and the medium
+// holds the new file only after commit().
+class TextWriter : public PendingFile
+{
+public:
     // Adds one line; it ends in CR LF in the file.
     virtual void writeLine(const QString &line) = 0;
     // Tried once: a later call, after success or failure, does nothing.
@@ -61,14 +70,42 @@ public:
     virtual std::unique_ptr<TextReader> openForReading(const QString &path) = 0;
     virtual std::unique_ptr<TextWriter> openForWriting(const QString &path) = 0;
 
-    // Files. A copy replaces the destination as a whole or leaves it untouched.
-    virtual void copyFile(const QString &source, const QString &destination) = 0;
+    // One operation's hold on the drives, for as long as it lives: each drive's root is
+    // opened once, at first use, and every path on it is resolved beneath that handle, so the
+    // operation stays on the medium it started on; each folder is listed at most once.
+    // Operations nest; without one, each service call is an operation of its own.
+    class Operation
+    {
+    public:
+        explicit Operation(Host &host)
+            : host(host)
+        {
+            host.beginOperation();
+        }
+        ~Operation() { host.endOperation(); }
+        Operation(const Operation &) = delete;
+        Operation &operator=(const Operation &) = delete;
+
+    private:
+        Host &host;
+    };
+
+    // Files. A copy of `source` that replaces `destination` on commit().
+    virtual std::unique_ptr<PendingFile> copyFile(
+        const QString &source, const QString &destination) = 0;
+    // Deletes every spelling of the file's name in its folder; fails when there is none.
     virtual void deleteFile(const QString &path) = 0;
+    // The drive-form path of the existing file that `path` names, as the drive spells it:
+    // "." and ".." applied, links that stay on the drive followed.
+    virtual QString resolvedPath(const QString &path) = 0;
 
     // The drive-form path that a text typed or loaded by the user names: a path without a
     // drive lies on `drive` ("e:"); a platform path such as "/srv/art/x.ico" becomes the
     // drive-form path of the same file; a drive-form path is returned as it is.
     virtual QString drivePath(const QString &text, const QString &drive) const = 0;
+    // A platform path typed by the user ("/srv/art/x.ico") as the drive-form path of the
+    // same file; any other text unchanged.
+    virtual QString fromNativePath(const QString &text) const = 0;
 
     // Message boxes, both modal. The information box has the caption "Tarnwick".
     virtual void information(const QString &message) = 0;
@@ -82,12 +119,20 @@ public:
     virtual QStringList driveEntries() const = 0;
     // The entry of the drive holding the working directory, else that of c:.
     virtual QString currentDrive() const = 0;
+    // The medium behind a listed drive entry, its device and mount: equal for two entries only
+    // when they name the same medium; empty for an entry not listed. A letter that comes back
+    // for another medium gives another value.
+    virtual QString medium(const QString &driveEntry) const = 0;
 
     virtual void showOpen(OpenDialog &dialog) = 0;
 
     virtual void beep() = 0;
     // Screen width and height in twips.
     virtual QSize screenSize() const = 0;
+
+protected:
+    virtual void beginOperation() = 0;
+    virtual void endOperation() = 0;
 
 Q_SIGNALS:
     // A medium was mounted or unmounted; emitted from the event loop, between operations.

@@ -35,11 +35,10 @@ public:
 
     // One attempt: a failure path that closes again after a failed close() must not fail
     // a second time.
-    void close() override
+    void close() override { closed = true; }
+
+    void commit() override
     {
-        if (closed)
-            return;
-        closed = true;
         ReplacementFile file(path);
         file.write(encodeLines(lines));
         file.commit();
