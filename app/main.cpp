@@ -1,3 +1,4 @@
+#include "host/ProcessSettings.h"
 #include "host/QtHost.h"
 #include "ui/MainWindow.h"
 
@@ -6,6 +7,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    host::applyProcessSettings();
     host::QtHost host;
     ui::MainWindow window(host);
     // The window's own icon, shared rather than read from the resources a second time.

@@ -125,8 +125,6 @@ void startAt(QFileDialog &box, const OpenDialog &dialog, const DrivePaths &paths
 
 void showOpenDialog(OpenDialog &dialog, const DrivePaths &paths)
 {
-    keepToolkitSettingsAway();
-
     OpenBox box(
         QApplication::activeWindow(), dialog.title, (dialog.flags & OFN_NOREADONLYRETURN) != 0);
     box.setAcceptMode(QFileDialog::AcceptOpen);

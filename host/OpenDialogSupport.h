@@ -15,8 +15,4 @@ enum class Protection {
 // rights, which for an administrator would overrule every mark.
 Protection protectionOf(const QString &path);
 
-// Keeps the toolkit's own settings, where its file dialog would record its history, from
-// being read or written: the program leaves no trace outside the drives it edits.
-void keepToolkitSettingsAway();
-
 } // namespace host

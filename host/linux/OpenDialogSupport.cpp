@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
@@ -11,9 +10,6 @@ namespace host {
 namespace {
 
 constexpr mode_t AnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
-
-// A path below a file, so no folder can ever be made there and nothing is read or written.
-constexpr char Nowhere[] = "/dev/null";
 
 bool markedReadOnly(const QString &path)
 {
@@ -42,13 +38,6 @@ Protection protectionOf(const QString &path)
     if (onReadOnlyMedium(path) || markedReadOnly(QFileInfo(path).absolutePath()))
         return Protection::WriteProtectedFolder;
     return Protection::None;
-}
-
-void keepToolkitSettingsAway()
-{
-    const QString nowhere = QString::fromLatin1(Nowhere);
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, nowhere);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, nowhere);
 }
 
 } // namespace host

@@ -1,6 +1,7 @@
 #include "host/DrivePaths.h"
 #include "host/OpenDialogBox.h"
 #include "host/OpenFlags.h"
+#include "host/ProcessSettings.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -87,6 +88,7 @@ class TestOpenDialog : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void startsAtTheFileNamed_data();
     void startsAtTheFileNamed();
@@ -115,6 +117,12 @@ private:
     std::optional<QTemporaryDir> drive;
     host::DrivePaths paths;
 };
+
+// As the program does at start.
+void TestOpenDialog::initTestCase()
+{
+    host::applyProcessSettings();
+}
 
 void TestOpenDialog::init()
 {

@@ -1,0 +1,11 @@
+#pragma once
+
+namespace host {
+
+// Settings that hold for the whole run, made once at start before any window is built: a
+// limit on what reading one picture may allocate, and the toolkit's own settings (where its
+// file dialog would keep a history) kept from being read or written, as the program leaves
+// no trace outside the drives it edits.
+void applyProcessSettings();
+
+} // namespace host
