@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // A medium that stays mounted keeps its letter.
         QHash<QString, QString> devices;
         for (const host::Volume &volume : volumes)
-            devices.insert(volume.mountPoint, volume.device);
+            devices.insert(volume.mountPoint, volume.medium);
         QHash<QString, QChar> letterNow;
         for (const host::Drive &drive : drives)
             letterNow.insert(drive.mountPoint, drive.letter);

@@ -11,6 +11,9 @@ struct Drive
     QChar letter; // lower case
     QString label; // volume label or share name; may be empty
     QString mountPoint; // the platform's own path of the drive's root folder
+    // The mounted file system's device, as stat() gives it for the root folder; 0 where
+    // unknown. Another device at the same place is another medium.
+    quint64 device = 0;
 
     bool operator==(const Drive &) const = default;
 };

@@ -13,12 +13,12 @@ constexpr char16_t LastLetter = u'z';
 
 bool sameMount(const Volume &a, const Volume &b)
 {
-    return a.mountPoint == b.mountPoint && a.device == b.device;
+    return a.mountPoint == b.mountPoint && a.medium == b.medium;
 }
 
-bool sameDevice(const Volume &a, const Volume &b)
+bool sameMedium(const Volume &a, const Volume &b)
 {
-    return !a.device.isEmpty() && a.device == b.device;
+    return !a.medium.isEmpty() && a.medium == b.medium;
 }
 
 bool sameLabel(const Volume &a, const Volume &b)
@@ -71,8 +71,8 @@ QList<Drive> DriveLetters::update(const QList<Volume> &volumes)
     for (qsizetype i = 0; i < sorted.size(); ++i) {
         if (placed[i])
             continue;
-        // A device is a surer sign of the same medium than a label.
-        for (const auto same : {sameDevice, sameLabel}) {
+        // A device node or share is a surer sign of the same medium than a label.
+        for (const auto same : {sameMedium, sameLabel}) {
             const auto it = std::find_if(holders.cbegin(), holders.cend(), [&](const Holder &h) {
                 return !h.present && h.letter != QChar(RootLetter) && same(h.volume, sorted[i]);
             });
@@ -103,7 +103,8 @@ QList<Drive> DriveLetters::update(const QList<Volume> &volumes)
     QList<Drive> drives;
     for (const Holder &holder : std::as_const(holders)) {
         if (holder.present)
-            drives.append({holder.letter, holder.volume.label, holder.volume.mountPoint});
+            drives.append({holder.letter, holder.volume.label, holder.volume.mountPoint,
+                holder.volume.device});
     }
     std::sort(drives.begin(), drives.end(),
         [](const Drive &a, const Drive &b) { return a.letter < b.letter; });

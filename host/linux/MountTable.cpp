@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace host {
 
@@ -62,6 +63,17 @@ QString unescapeHex(const QString &name)
         }
     }
     return QString::fromUtf8(bytes);
+}
+
+// "8:17" as a dev_t; 0 for a malformed field.
+quint64 deviceNumber(QByteArrayView field)
+{
+    const qsizetype colon = field.indexOf(':');
+    bool majorOk = false;
+    bool minorOk = false;
+    const uint major = field.first(qMax(colon, 0)).toUInt(&majorOk);
+    const uint minor = field.sliced(colon + 1).toUInt(&minorOk);
+    return colon > 0 && majorOk && minorOk ? makedev(major, minor) : 0;
 }
 
 bool isBelow(const QString &path, QLatin1String folder)
@@ -239,7 +251,7 @@ QList<Mount> parseMountInfo(QByteArrayView text)
         mount.parentId = fields[1].toInt(&parentOk);
         if (!idOk || !parentOk)
             continue;
-        mount.device = QString::fromLatin1(fields[2]);
+        mount.device = deviceNumber(fields[2]);
         mount.root = unescapeOctal(fields[3]);
         mount.mountPoint = unescapeOctal(fields[4]);
         // The kernel writes absolute mount points; an empty or relative one would make a
@@ -293,7 +305,7 @@ QList<Volume> driveVolumes(
     for (qsizetype i = 0; i < mounts.size(); ++i)
         visible.insert(mounts[i].mountPoint, i);
 
-    Volume root {QStringLiteral("/"), {}, {}};
+    Volume root {QStringLiteral("/"), {}, {}, 0};
     QList<Volume> others;
     for (qsizetype i = 0; i < mounts.size(); ++i) {
         const Mount &mount = mounts[i];
@@ -313,12 +325,12 @@ QList<Volume> driveVolumes(
                 continue;
         }
 
-        Volume volume {mount.mountPoint, {}, {}};
+        Volume volume {mount.mountPoint, {}, {}, mount.device};
         if (block)
-            volume.device = resolveDevice(mount.source);
+            volume.medium = resolveDevice(mount.source);
         else if (network)
-            volume.device = mount.source;
-        volume.label = labelOfDevice.value(volume.device);
+            volume.medium = mount.source;
+        volume.label = labelOfDevice.value(volume.medium);
         if (volume.label.isEmpty() && userFolder)
             volume.label = mount.mountPoint.section(QLatin1Char('/'), -1);
         if (volume.label.isEmpty() && network)

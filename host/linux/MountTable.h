@@ -13,7 +13,7 @@ struct Mount
 {
     int id = 0;
     int parentId = 0;
-    QString device; // "major:minor" of the file system
+    quint64 device = 0; // of the file system, from "major:minor"
     QString root; // the folder of the file system that appears at the mount point
     QString mountPoint;
     QString fsType; // "ext4", "fuse.sshfs", ...
@@ -37,8 +37,9 @@ struct Volume
 {
     QString mountPoint;
     QString label; // may be empty
-    // What identifies the medium when it comes back: its device or share; empty for none.
-    QString device;
+    // What identifies the medium when it comes back: its device node or share; empty for none.
+    QString medium;
+    quint64 device = 0; // of the mounted file system, as in Mount
 
     bool operator==(const Volume &) const = default;
 };

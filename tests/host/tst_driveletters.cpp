@@ -5,7 +5,7 @@
 using namespace host;
 using namespace Qt::StringLiterals;
 
-// Each step is the mounts present then, "mount point|device|label"; each expected step the
+// Each step is the mounts present then, "mount point|medium|label"; each expected step the
 // drives listed, "letter:mount point".
 using Steps = QList<QStringList>;
 
@@ -16,7 +16,7 @@ class TestDriveLetters : public QObject
 private Q_SLOTS:
     void letters_data();
     void letters();
-    void keepsLabelsUpToDate();
+    void keepsDrivesUpToDate();
 };
 
 namespace {
@@ -112,13 +112,14 @@ void TestDriveLetters::letters()
     }
 }
 
-void TestDriveLetters::keepsLabelsUpToDate()
+// A mount that stays keeps its letter but shows its label and device as they are now.
+void TestDriveLetters::keepsDrivesUpToDate()
 {
     DriveLetters letters;
-    letters.update({volume(u"/"_s), volume(u"/media/a|/dev/sdb1|OLD"_s)});
+    letters.update({volume(u"/"_s), {u"/media/a"_s, u"OLD"_s, u"/dev/sdb1"_s, 17}});
     const QList<Drive> drives
-        = letters.update({volume(u"/"_s), volume(u"/media/a|/dev/sdb1|NEW"_s)});
-    QCOMPARE(drives.value(1), (Drive {u'd', u"NEW"_s, u"/media/a"_s}));
+        = letters.update({volume(u"/"_s), {u"/media/a"_s, u"NEW"_s, u"/dev/sdb1"_s, 18}});
+    QCOMPARE(drives.value(1), (Drive {u'd', u"NEW"_s, u"/media/a"_s, 18}));
 }
 
 QTEST_GUILESS_MAIN(TestDriveLetters)

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/sysmacros.h>
 
 using namespace host;
 using namespace Qt::StringLiterals;
@@ -16,6 +17,8 @@ class TestMountTable : public QObject
 private Q_SLOTS:
     void parsesFields_data();
     void parsesFields();
+    void parsesDevice_data();
+    void parsesDevice();
     void skipsMalformedLines();
     void drives_data();
     void drives();
@@ -79,6 +82,31 @@ void TestMountTable::parsesFields()
     QTEST(mounts[0].source, "source");
 }
 
+void TestMountTable::parsesDevice_data()
+{
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<quint64>("device");
+
+    QTest::newRow("disk") << QByteArray("8:17") << quint64(makedev(8, 17));
+    QTest::newRow("anonymous") << QByteArray("0:52") << quint64(makedev(0, 52));
+    // The minor numbers past 255 go to other bits of a dev_t than the low ones.
+    QTest::newRow("wide numbers") << QByteArray("259:1048575") << quint64(makedev(259, 1048575));
+    QTest::newRow("no colon") << QByteArray("817") << quint64(0);
+    QTest::newRow("not a number") << QByteArray("8:x") << quint64(0);
+    QTest::newRow("no major") << QByteArray(":17") << quint64(0);
+}
+
+void TestMountTable::parsesDevice()
+{
+    QFETCH(QByteArray, field);
+    const QList<Mount> mounts
+        = parseMountInfo("36 35 " + field + " / /media/a rw - vfat /dev/sdb1 rw\n");
+    QCOMPARE(mounts.size(), 1);
+    QTEST(mounts[0].device, "device");
+    QCOMPARE(driveVolumes(mounts, {}, [](const QString &) { return true; }).value(1).device,
+        mounts[0].device);
+}
+
 void TestMountTable::skipsMalformedLines()
 {
     const QByteArray text = "garbage\n"
@@ -99,7 +127,7 @@ void TestMountTable::drives_data()
     QTest::addColumn<DiskLabels>("labels");
     // Mount points that are files rather than folders.
     QTest::addColumn<QStringList>("files");
-    // "mount point|label|device" of each drive, in order.
+    // "mount point|label|medium" of each drive, in order.
     QTest::addColumn<QStringList>("expected");
 
     QTest::newRow("root only") << RootLine << DiskLabels() << QStringList()
@@ -182,7 +210,7 @@ void TestMountTable::drives()
     QStringList found;
     for (const Volume &volume : driveVolumes(parseMountInfo(text), labels,
              [&](const QString &mountPoint) { return !fileSet.contains(mountPoint); }))
-        found << volume.mountPoint + u'|' + volume.label + u'|' + volume.device;
+        found << volume.mountPoint + u'|' + volume.label + u'|' + volume.medium;
     QTEST(found, "expected");
 }
 
