@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace host;
 using namespace Qt::StringLiterals;
@@ -56,6 +57,21 @@ QString driveAt(const DriveList &list, const QString &mountPoint)
             return DriveEntry(drive) + u" at "_s + drive.mountPoint;
     }
     return {};
+}
+
+quint64 deviceAt(const DriveList &list, const QString &mountPoint)
+{
+    for (const Drive &drive : list.drives()) {
+        if (drive.mountPoint == mountPoint)
+            return drive.device;
+    }
+    return 0;
+}
+
+quint64 deviceOf(const QString &path)
+{
+    struct stat status = {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_dev : 0;
 }
 
 bool mountTmpfs(const QString &mountPoint)
@@ -112,6 +128,7 @@ void TestMediaDrives::mediumComesAndGoes()
     mounted << mountPoint;
     QTRY_COMPARE(changed.count(), 1);
     QCOMPARE(driveAt(list, mountPoint), entry);
+    QCOMPARE(deviceAt(list, mountPoint), deviceOf(mountPoint));
 
     QVERIFY(run(u"umount"_s, {mounted.takeLast()}));
     QTRY_COMPARE(changed.count(), 2);
