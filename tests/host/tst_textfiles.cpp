@@ -45,7 +45,8 @@ private Q_SLOTS:
     void replacesLinkNotTarget();
     void permissions_data();
     void permissions();
-    void unclosedWriterChangesNothing();
+    void uncommittedWriterChangesNothing_data();
+    void uncommittedWriterChangesNothing();
     void failedCloseIsFinal();
 
 private:
@@ -82,6 +83,7 @@ void writeLines(const QString &path, const QStringList &lines)
     for (const QString &line : lines)
         writer->writeLine(line);
     writer->close();
+    writer->commit();
 }
 
 mode_t modeOf(const QString &path)
@@ -389,12 +391,25 @@ void TestTextFiles::permissions()
     QCOMPARE(int(modeOf(path(u"autorun.inf"_s))), newMode);
 }
 
-void TestTextFiles::unclosedWriterChangesNothing()
+void TestTextFiles::uncommittedWriterChangesNothing_data()
 {
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("destroyed before close") << false;
+    QTest::newRow("closed, destroyed before commit") << true;
+}
+
+// Until commit() the medium holds the old file; destroyed uncommitted, the writer leaves
+// nothing of its own behind.
+void TestTextFiles::uncommittedWriterChangesNothing()
+{
+    QFETCH(bool, closed);
     QVERIFY(writeBytes(path(u"autorun.inf"_s), "old\r\n"));
     {
         const std::unique_ptr<TextWriter> writer = openTextWriter(path(u"autorun.inf"_s));
         writer->writeLine(u"new"_s);
+        if (closed)
+            writer->close();
+        QCOMPARE(readBytes(path(u"autorun.inf"_s)), "old\r\n");
     }
 
     QCOMPARE(readBytes(path(u"autorun.inf"_s)), "old\r\n");
