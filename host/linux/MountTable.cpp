@@ -15,12 +15,11 @@ namespace host {
 
 namespace {
 
-// Undoes the kernel's octal escapes ("\040" for a blank, "\012" for a newline, ...); names
-// are in the local 8-bit encoding, as QFile::decodeName takes them.
-QString unescapeOctal(QByteArrayView field)
+// Undoes the kernel's octal escapes ("\040" for a blank, "\012" for a newline, ...).
+QByteArray unescapeOctal(QByteArrayView field)
 {
     if (!field.contains('\\'))
-        return QString::fromLocal8Bit(field);
+        return field.toByteArray();
     QByteArray bytes;
     bytes.reserve(field.size());
     for (qsizetype i = 0; i < field.size(); ++i) {
@@ -35,7 +34,7 @@ QString unescapeOctal(QByteArrayView field)
             bytes += field[i];
         }
     }
-    return QString::fromLocal8Bit(bytes);
+    return bytes;
 }
 
 // Undoes udev's "\x20"-style escapes in a by-label name.
@@ -252,14 +251,17 @@ QList<Mount> parseMountInfo(QByteArrayView text)
         if (!idOk || !parentOk)
             continue;
         mount.device = deviceNumber(fields[2]);
-        mount.root = unescapeOctal(fields[3]);
-        mount.mountPoint = unescapeOctal(fields[4]);
+        mount.root = QString::fromUtf8(unescapeOctal(fields[3]));
+        const QByteArray mountPoint = unescapeOctal(fields[4]);
         // The kernel writes absolute mount points; an empty or relative one would make a
-        // drive of the folder the program runs in, or of the system's root.
-        if (!mount.mountPoint.startsWith(QLatin1Char('/')))
+        // drive of the folder the program runs in, or of the system's root. Every path of the
+        // program is a QString, which holds a name only when it is UTF-8: any other name would
+        // be shown and then fail to open.
+        if (!mountPoint.startsWith('/') || !mountPoint.isValidUtf8())
             continue;
-        mount.fsType = unescapeOctal(fields[separator + 1]);
-        mount.source = unescapeOctal(fields[separator + 2]);
+        mount.mountPoint = QString::fromUtf8(mountPoint);
+        mount.fsType = QString::fromUtf8(unescapeOctal(fields[separator + 1]));
+        mount.source = QString::fromUtf8(unescapeOctal(fields[separator + 2]));
         mounts << mount;
     }
     return mounts;

@@ -23,7 +23,8 @@ struct Mount
 };
 
 // The mounts in mountinfo text, in the order the kernel lists them. Malformed lines are
-// skipped.
+// skipped, and so are mounts whose mount point is not UTF-8: no path of the program can
+// name them.
 QList<Mount> parseMountInfo(QByteArrayView text);
 
 // Volume labels by name, each with the device it belongs to ("/dev/sdb1"), as udev lists

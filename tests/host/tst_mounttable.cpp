@@ -194,6 +194,15 @@ void TestMountTable::drives_data()
                                 << QStringList {u"/||/dev/vdx"_s, u"/media/B|B|"_s,
                                        u"/media/a|a|"_s, u"/media/b|b|"_s,
                                        u"/media/\u00e4|\u00e4|"_s};
+    // The kernel escapes blanks, tabs, newlines and backslashes and writes other bytes as they
+    // are; an escaped byte counts the same.
+    QTest::newRow("mount points that are not UTF-8")
+        << RootLine + line("/media/lat\\351in", "vfat", "/dev/sdx1")
+            + line("/media/raw\xe9", "vfat", "/dev/sdx2")
+            + line("/media/lat\xe9in/sub", "vfat", "/dev/sdx3")
+            + line("/media/caf\xc3\xa9", "vfat", "/dev/sdx4")
+        << DiskLabels() << QStringList()
+        << QStringList {u"/||/dev/vdx"_s, u"/media/caf\u00e9|caf\u00e9|/dev/sdx4"_s};
     QTest::newRow("stacked mounts")
         << RootLine + line("/media/s", "vfat", "/dev/sdx1") + line("/media/s", "tmpfs", "tmpfs")
             + line("/mnt/t", "tmpfs", "tmpfs") + line("/mnt/t", "proc", "proc")
