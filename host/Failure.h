@@ -38,5 +38,10 @@ template<typename Step> void skipOnFailure(Step step)
 inline constexpr char NoSuchFile[] = "No such file or directory";
 inline constexpr char NotRegularFile[] = "Not a regular file";
 inline constexpr char InvalidPathPrefix[] = "Invalid path: ";
+// A link on a drive that leads off it, instead of the system's "Invalid cross-device link".
+inline constexpr char LeadsOutside[] = "The path leads outside the drive";
+// A drive's root folder that no longer holds the drive's medium: it was unmounted, and what
+// is there now is the bare folder it was mounted on (or another medium).
+inline constexpr char MediumGone[] = "The drive's medium is no longer there";
 
 } // namespace host
