@@ -1,9 +1,13 @@
-// The yardsticks for start-up time: a Qt window of the main window's size that shows nothing,
-// or, given "label", one line of text, which makes Qt set up its fonts as any window with text
-// must. It ticks every 100 ms like the main window's Checker, so idle figures compare like
-// with like.
+// The yardstick for start-up time, idle CPU and memory: a Qt window of the main window's size
+// with the same kinds and number of controls, showing text as the main window does, and a
+// timer ticking every 100 ms like its Checker, but no drives, files or logic behind them.
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 
@@ -12,8 +16,33 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QWidget window;
     window.setFixedSize(393, 137);
-    if (QApplication::arguments().contains(QStringLiteral("label")))
-        new QLabel(QStringLiteral("Tarnwick"), &window);
+
+    auto *drives = new QComboBox(&window);
+    drives->setGeometry(24, 8, 169, 21);
+    drives->addItem(QStringLiteral("c:"));
+    (new QLabel(QStringLiteral("No autorun.inf in use"), &window))->setGeometry(8, 32, 185, 17);
+
+    auto *icon = new QGroupBox(QStringLiteral("Icon:"), &window);
+    icon->setGeometry(200, 8, 185, 89);
+    (new QLabel(icon))->setGeometry(8, 16, 32, 32);
+    (new QPushButton(QStringLiteral("..."), icon))->setGeometry(48, 16, 25, 17);
+    (new QLabel(QStringLiteral("Disabled"), icon))->setGeometry(80, 16, 97, 17);
+    (new QCheckBox(icon))->hide();
+    (new QLineEdit(icon))->setGeometry(48, 40, 129, 19);
+    (new QCheckBox(QStringLiteral("Copy to drive c:"), icon))->setGeometry(8, 64, 169, 17);
+
+    auto *run = new QGroupBox(QStringLiteral("Run:"), &window);
+    run->setGeometry(8, 32, 185, 73);
+    (new QLineEdit(run))->setGeometry(8, 16, 169, 19);
+    (new QPushButton(QStringLiteral("..."), run))->setGeometry(8, 48, 25, 17);
+    (new QLabel(QStringLiteral("Disabled"), run))->setGeometry(40, 48, 137, 17);
+    (new QCheckBox(run))->hide();
+
+    (new QPushButton(QStringLiteral("&About"), &window))->setGeometry(200, 104, 57, 25);
+    (new QPushButton(QStringLiteral("&OK"), &window))->setGeometry(264, 104, 57, 25);
+    (new QPushButton(QStringLiteral("&Quit"), &window))->setGeometry(328, 104, 57, 25);
+    (new QCheckBox(QStringLiteral("Enable autorun.inf"), &window))->setGeometry(8, 112, 177, 17);
+
     window.show();
     QTimer ticks;
     ticks.start(100);

@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Start-up time: from exec to the mapped main window, which tarnwick maps only once the first
-# drive is loaded, against a bare Qt window that shows nothing, and, for scale, against a bare
-# window with one label (text makes Qt set up its fonts first). Runs alternate between the
-# three on a private Xvfb server; prints each run, the medians and the ratios (target: at most
-# 1.2 against the window that shows nothing).
+# drive is loaded, against a bare Qt window with the same kinds and number of controls
+# (bench/bare_window.cpp). Runs alternate between the two on a private Xvfb server; prints each
+# run, the medians and the ratio (target: at most 1.1).
 #
 # Usage: bench/startup.sh <build-dir> [runs]
 set -euo pipefail
@@ -92,7 +91,6 @@ runs = int(sys.argv[1])
 programs = {
     "tarnwick": [sys.argv[2]],
     "bare window": [sys.argv[3]],
-    "bare window with a label": [sys.argv[3], "label"],
 }
 
 xlib = ctypes.CDLL(ctypes.util.find_library("X11"))
@@ -153,6 +151,5 @@ medians = {name: statistics.median(values) for name, values in times.items()}
 for name, median in medians.items():
     print(f"median {name}: {median:.1f} ms")
 ratio = medians["tarnwick"] / medians["bare window"]
-print(f"ratio tarnwick / bare window: {ratio:.2f} (target: at most 1.2, {'met' if ratio <= 1.2 else 'missed'})")
-print(f"ratio tarnwick / bare window with a label: {medians['tarnwick'] / medians['bare window with a label']:.2f}")
+print(f"ratio tarnwick / bare window: {ratio:.2f} (target: at most 1.1, {'met' if ratio <= 1.1 else 'missed'})")
 EOF
