@@ -157,6 +157,11 @@ void TestMediaDrives::mountsThatAreNoDrivesChangeNothing()
     mounted << file;
     QVERIFY(mountTmpfs(scratch.path()));
     mounted << scratch.path();
+    // A name that is not UTF-8 cannot be passed as a QString, so the shell spells it.
+    const QString latin1Name = u"\"$1/lat$(printf '\\351')in\""_s;
+    QVERIFY(run(u"sh"_s,
+        {u"-c"_s, u"mkdir "_s + latin1Name + u" && mount -t tmpfs tarnwick "_s + latin1Name,
+            u"sh"_s, media}));
     // The table changed; one pass of the event loop lets the list see it.
     QCoreApplication::processEvents();
     QCOMPARE(changed.count(), 0);
@@ -168,6 +173,7 @@ void TestMediaDrives::mountsThatAreNoDrivesChangeNothing()
     QCOMPARE(list.drives().size(), before.size() + 1);
     QVERIFY(!driveAt(list, drive).isEmpty());
     QCOMPARE(driveAt(list, file), QString());
+    QVERIFY(run(u"sh"_s, {u"-c"_s, u"umount "_s + latin1Name, u"sh"_s, media}));
 }
 
 void TestMediaDrives::workingDirectoryOnMedium()
