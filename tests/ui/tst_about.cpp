@@ -1,4 +1,5 @@
 #include "FakeHost.h"
+#include "TestWindows.h"
 #include "ui/AboutTarnwick.h"
 
 #include <QApplication>
@@ -7,7 +8,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
-#include <QTimer>
 
 using namespace Qt::StringLiterals;
 using ui::AboutTarnwick;
@@ -63,6 +63,8 @@ class TestAbout : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void cleanup();
+
     void controls_data();
     void controls();
     void labelsShowTheirWholeText();
@@ -79,6 +81,11 @@ private:
     // Shows `box` on a screen of `screenPixels`; it starts centred there.
     void show(AboutTarnwick &box, FakeHost &host, QSize screenPixels);
 };
+
+void TestAbout::cleanup()
+{
+    QTRY_COMPARE(testwindows::leftOpen(), QStringList());
+}
 
 void TestAbout::show(AboutTarnwick &box, FakeHost &host, QSize screenPixels)
 {
@@ -291,10 +298,9 @@ void TestAbout::everyShowCentresSetsTheIconAndBeeps()
     for (int shown = 1; shown <= 2; ++shown) {
         QPoint position;
         QImage picture;
-        QTimer::singleShot(0, this, [&] {
-            auto *box = qobject_cast<AboutTarnwick *>(QApplication::activeModalWidget());
-            if (!box)
-                return;
+        const testwindows::NextModal shows([&](QWidget &window) {
+            auto *box = qobject_cast<AboutTarnwick *>(&window);
+            QVERIFY(box);
             position = box->twipPosition();
             picture = box->findChild<QLabel *>(u"AIcon"_s)->pixmap().toImage();
             // Moved away, so the next showing has to centre it again.
@@ -325,11 +331,9 @@ void TestAbout::keysClose()
     FakeHost host;
     AboutTarnwick box(host, testIcon());
     bool closedByKey = false;
-    QTimer::singleShot(0, &box, [&] {
-        QTest::keyClick(&box, key);
-        closedByKey = !box.isVisible();
-        if (!closedByKey)
-            box.done(-1);
+    const testwindows::NextModal shows([&](QWidget &window) {
+        QTest::keyClick(&window, key);
+        closedByKey = !window.isVisible();
     });
     QCOMPARE(box.exec(), result);
     QVERIFY(closedByKey);

@@ -1,4 +1,5 @@
 #include "FakeHost.h"
+#include "TestWindows.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>
@@ -104,7 +105,7 @@ private Q_SLOTS:
 
 void TestMainWindow::cleanup()
 {
-    QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
+    QTRY_COMPARE(testwindows::leftOpen(), QStringList());
 }
 
 void TestMainWindow::window()
@@ -411,14 +412,7 @@ void TestMainWindow::focusedAboutTakesEnter()
     QWidget *about = control(window, u"AboutBox"_s);
     about->setFocus();
     QString shownBox;
-    QTimer closer;
-    connect(&closer, &QTimer::timeout, this, [&] {
-        if (QWidget *box = QApplication::activeModalWidget()) {
-            shownBox = box->objectName();
-            box->close();
-        }
-    });
-    closer.start(10);
+    const testwindows::NextModal shows([&](QWidget &box) { shownBox = box.objectName(); });
 
     QTest::keyClick(about, Qt::Key_Return);
     QCOMPARE(shownBox, u"AboutTarnwick"_s);
