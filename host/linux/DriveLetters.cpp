@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <functional>
 
 namespace host {
 
@@ -26,89 +27,112 @@ bool sameLabel(const Volume &a, const Volume &b)
     return !a.label.isEmpty() && a.label == b.label;
 }
 
+// In the byte order of the mount points (QString's own order differs past U+FFFF).
+QList<Volume> sortedByMountPoint(const QList<Volume> &volumes)
+{
+    QList<std::pair<QByteArray, Volume>> keyed;
+    keyed.reserve(volumes.size());
+    for (const Volume &volume : volumes)
+        keyed.append({QFile::encodeName(volume.mountPoint), volume});
+    std::stable_sort(
+        keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<Volume> sorted;
+    sorted.reserve(keyed.size());
+    for (auto &[key, volume] : keyed)
+        sorted.append(std::move(volume));
+    return sorted;
+}
+
+// Offers each waiting volume, in order, to `place`; those it places stop waiting.
+void placeEach(QList<Volume> &waiting, const std::function<bool(const Volume &)> &place)
+{
+    QList<Volume> still;
+    for (const Volume &volume : std::as_const(waiting)) {
+        if (!place(volume))
+            still.append(volume);
+    }
+    waiting = std::move(still);
+}
+
 } // namespace
 
 QList<Drive> DriveLetters::update(const QList<Volume> &volumes)
 {
-    QList<Volume> sorted = volumes;
-    sortByMountPoint(sorted);
+    // The passes go from the strongest claim to a letter to the weakest: a mount still there
+    // is never moved, c: is the root's, a medium that comes back gets its old letter before a
+    // newcomer can take it, and newcomers share what is left, in mount point order.
+    QList<Volume> waiting = sortedByMountPoint(volumes);
+    keepLetters(waiting);
+    giveRootItsLetter(waiting);
+    giveBackOldLetters(waiting);
+    giveFreeLetters(waiting);
 
-    // Mounts still there keep their letters.
-    QList<bool> placed(sorted.size(), false);
+    QList<Drive> drives;
+    for (auto it = holders.cbegin(); it != holders.cend(); ++it) {
+        if (it->present)
+            drives.append({it.key(), it->volume.label, it->volume.mountPoint, it->volume.device});
+    }
+    return drives;
+}
+
+// Mounts still there keep their letters, with their labels and devices as they are now.
+void DriveLetters::keepLetters(QList<Volume> &waiting)
+{
     for (Holder &holder : holders) {
         if (!holder.present)
             continue;
-        const auto it = std::find_if(sorted.cbegin(), sorted.cend(),
+        const auto it = std::find_if(waiting.begin(), waiting.end(),
             [&](const Volume &volume) { return sameMount(volume, holder.volume); });
-        const qsizetype index = it - sorted.cbegin();
-        holder.present = it != sorted.cend() && !placed[index];
+        holder.present = it != waiting.end();
         if (holder.present) {
-            placed[index] = true;
             holder.volume = *it;
+            waiting.erase(it);
         }
     }
+}
 
-    const auto holderOf = [this](QChar letter) {
-        return std::find_if(holders.begin(), holders.end(),
-            [letter](const Holder &holder) { return holder.letter == letter; });
-    };
-    const auto take = [&](QChar letter, const Volume &volume) {
-        const auto it = holderOf(letter);
-        if (it == holders.end())
-            holders.append({letter, volume, true});
-        else
-            *it = {letter, volume, true};
-    };
+void DriveLetters::giveRootItsLetter(QList<Volume> &waiting)
+{
+    placeEach(waiting, [this](const Volume &volume) {
+        if (volume.mountPoint != QLatin1String("/"))
+            return false;
+        take(RootLetter, volume);
+        return true;
+    });
+}
 
-    // The root is always c:; the rest come back to their old letters first, so that a
-    // newcomer cannot take one from them, then fill the lowest free ones.
-    for (qsizetype i = 0; i < sorted.size(); ++i) {
-        if (!placed[i] && sorted[i].mountPoint == QLatin1String("/")) {
-            take(RootLetter, sorted[i]);
-            placed[i] = true;
-        }
-    }
-    for (qsizetype i = 0; i < sorted.size(); ++i) {
-        if (placed[i])
-            continue;
+void DriveLetters::giveBackOldLetters(QList<Volume> &waiting)
+{
+    placeEach(waiting, [this](const Volume &volume) {
         // A device node or share is a surer sign of the same medium than a label.
         for (const auto same : {sameMedium, sameLabel}) {
-            const auto it = std::find_if(holders.cbegin(), holders.cend(), [&](const Holder &h) {
-                return !h.present && h.letter != QChar(RootLetter) && same(h.volume, sorted[i]);
-            });
-            if (it != holders.cend()) {
-                const QChar letter = it->letter;
-                take(letter, sorted[i]);
-                placed[i] = true;
-                break;
+            for (auto it = holders.cbegin(); it != holders.cend(); ++it) {
+                if (!it->present && it.key() != QChar(RootLetter) && same(it->volume, volume)) {
+                    take(it.key(), volume);
+                    return true;
+                }
             }
         }
-    }
-    char16_t next = FirstLetter;
-    for (qsizetype i = 0; i < sorted.size(); ++i) {
-        if (placed[i])
-            continue;
-        while (next <= LastLetter) {
-            const auto it = holderOf(QChar(next));
-            if (it == holders.end() || !it->present)
-                break;
-            ++next;
-        }
-        if (next > LastLetter)
-            break;
-        take(QChar(next), sorted[i]);
-        placed[i] = true;
-    }
+        return false;
+    });
+}
 
-    QList<Drive> drives;
-    for (const Holder &holder : std::as_const(holders)) {
-        if (holder.present)
-            drives.append({holder.letter, holder.volume.label, holder.volume.mountPoint,
-                holder.volume.device});
-    }
-    std::sort(drives.begin(), drives.end(),
-        [](const Drive &a, const Drive &b) { return a.letter < b.letter; });
-    return drives;
+void DriveLetters::giveFreeLetters(QList<Volume> &waiting)
+{
+    char16_t next = FirstLetter;
+    placeEach(waiting, [&](const Volume &volume) {
+        while (next <= LastLetter && holders.value(QChar(next)).present)
+            ++next;
+        if (next > LastLetter)
+            return false;
+        take(QChar(next), volume);
+        return true;
+    });
+}
+
+void DriveLetters::take(QChar letter, const Volume &volume)
+{
+    holders.insert(letter, {volume, true});
 }
 
 } // namespace host

@@ -64,6 +64,12 @@ QString unescapeHex(const QString &name)
     return QString::fromUtf8(bytes);
 }
 
+bool isNumber(QByteArrayView field)
+{
+    return !field.isEmpty()
+        && std::all_of(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // "8:17" as a dev_t; 0 for a malformed field.
 quint64 deviceNumber(QByteArrayView field)
 {
@@ -203,19 +209,6 @@ QString shareName(const QString &source)
 
 } // namespace
 
-void sortByMountPoint(QList<Volume> &volumes)
-{
-    QList<std::pair<QByteArray, Volume>> keyed;
-    keyed.reserve(volumes.size());
-    for (Volume &volume : volumes)
-        keyed.append({QFile::encodeName(volume.mountPoint), std::move(volume)});
-    std::stable_sort(
-        keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    volumes.clear();
-    for (auto &[key, volume] : keyed)
-        volumes.append(std::move(volume));
-}
-
 QList<Mount> parseMountInfo(QByteArrayView text)
 {
     QList<Mount> mounts;
@@ -243,15 +236,11 @@ QList<Mount> parseMountInfo(QByteArrayView text)
         if (separator + 2 >= fields.size())
             continue;
 
-        Mount mount;
-        bool idOk = false;
-        bool parentOk = false;
-        mount.id = fields[0].toInt(&idOk);
-        mount.parentId = fields[1].toInt(&parentOk);
-        if (!idOk || !parentOk)
+        // The mount's own id and its parent's come first; without them it is no mount line.
+        if (!isNumber(fields[0]) || !isNumber(fields[1]))
             continue;
+        Mount mount;
         mount.device = deviceNumber(fields[2]);
-        mount.root = QString::fromUtf8(unescapeOctal(fields[3]));
         const QByteArray mountPoint = unescapeOctal(fields[4]);
         // The kernel writes absolute mount points; an empty or relative one would make a
         // drive of the folder the program runs in, or of the system's root. Every path of the
@@ -343,7 +332,6 @@ QList<Volume> driveVolumes(
         else
             others << volume;
     }
-    sortByMountPoint(others);
     others.prepend(root);
     return others;
 }

@@ -11,10 +11,7 @@ namespace host {
 // One line of /proc/self/mountinfo.
 struct Mount
 {
-    int id = 0;
-    int parentId = 0;
     quint64 device = 0; // of the file system, from "major:minor"
-    QString root; // the folder of the file system that appears at the mount point
     QString mountPoint;
     QString fsType; // "ext4", "fuse.sshfs", ...
     QString source; // "/dev/sdb1", "//server/share", "tmpfs", ...
@@ -45,17 +42,14 @@ struct Volume
     bool operator==(const Volume &) const = default;
 };
 
-// In the byte order of the mount points, the order drives get their first letters in.
-void sortByMountPoint(QList<Volume> &volumes);
-
 // Whether a mount point is a folder; a file bind-mounted over a file is no drive.
 using IsDirectory = std::function<bool(const QString &mountPoint)>;
 // The system's answer, without waiting on the file system behind the mount (a hung network
 // share must not freeze the program).
 bool mountPointIsDirectory(const QString &mountPoint);
 
-// The mounts that are drives: "/" first, then the others in the byte order of their mount
-// points. Of mounts stacked at one place, the last, visible one counts.
+// The mounts that are drives: "/" first, then the others in the order the kernel lists them.
+// Of mounts stacked at one place, the last, visible one counts.
 QList<Volume> driveVolumes(const QList<Mount> &mounts, const DiskLabels &labels,
     const IsDirectory &isDirectory = mountPointIsDirectory);
 

@@ -54,6 +54,11 @@ void TestDriveLetters::letters_data()
     QTest::newRow("start order")
         << Steps {{u"/media/b"_s, u"/mnt/x"_s, u"/"_s, u"/media/a"_s, u"/data"_s}}
         << Steps {{u"c:/"_s, u"d:/data"_s, u"e:/media/a"_s, u"f:/media/b"_s, u"g:/mnt/x"_s}};
+    QTest::newRow("byte order") << Steps {{u"/"_s, u"/media/b"_s, u"/media/\u00e4"_s, u"/media/B"_s,
+        u"/media/a"_s, u"/media/\U0001F4BE"_s, u"/media/\uFF21"_s}}
+                                << Steps {{u"c:/"_s, u"d:/media/B"_s, u"e:/media/a"_s,
+                                       u"f:/media/b"_s, u"g:/media/\u00e4"_s, u"h:/media/\uFF21"_s,
+                                       u"i:/media/\U0001F4BE"_s}};
     QTest::newRow("letters stay") << Steps {{u"/"_s, u"/media/b"_s},
         {u"/"_s, u"/media/a"_s, u"/media/b"_s}}
                                   << Steps {{u"c:/"_s, u"d:/media/b"_s},

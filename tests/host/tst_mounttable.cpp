@@ -42,30 +42,29 @@ const QByteArray RootLine = "28 1 254:0 / / rw,relatime - ext4 /dev/vdx rw\n";
 void TestMountTable::parsesFields_data()
 {
     QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<QString>("root");
     QTest::addColumn<QString>("mountPoint");
     QTest::addColumn<QString>("fsType");
     QTest::addColumn<QString>("source");
 
     QTest::newRow("no optional fields")
-        << QByteArray("36 35 98:0 /mnt1 /mnt/parent rw,noatime - ext3 /dev/root rw\n") << u"/mnt1"_s
+        << QByteArray("36 35 98:0 /mnt1 /mnt/parent rw,noatime - ext3 /dev/root rw\n")
         << u"/mnt/parent"_s << u"ext3"_s << u"/dev/root"_s;
     QTest::newRow("several optional fields")
         << QByteArray("36 35 98:0 / /media/a rw shared:1 master:2 propagate_from:3 - vfat "
                       "/dev/sdb1 rw")
-        << u"/"_s << u"/media/a"_s << u"vfat"_s << u"/dev/sdb1"_s;
+        << u"/media/a"_s << u"vfat"_s << u"/dev/sdb1"_s;
     QTest::newRow("blanks and tab")
         << QByteArray("36 35 0:5 /a\\040b /media/My\\040Stick\\011x rw - tmpfs my\\040src rw")
-        << u"/a b"_s << u"/media/My Stick\tx"_s << u"tmpfs"_s << u"my src"_s;
+        << u"/media/My Stick\tx"_s << u"tmpfs"_s << u"my src"_s;
     QTest::newRow("newline and backslash")
-        << QByteArray("36 35 0:5 / /media/two\\012lines\\134end rw - tmpfs tmpfs rw") << u"/"_s
+        << QByteArray("36 35 0:5 / /media/two\\012lines\\134end rw - tmpfs tmpfs rw")
         << u"/media/two\nlines\\end"_s << u"tmpfs"_s << u"tmpfs"_s;
     QTest::newRow("UTF-8 name") << QByteArray("36 35 0:5 / /media/Gr\xc3\xbc\\040n rw - vfat x rw")
-                                << u"/"_s << u"/media/Gr\u00fc n"_s << u"vfat"_s << u"x"_s;
-    QTest::newRow("empty source") << QByteArray("36 35 0:5 / /media/e rw - tmpfs  rw") << u"/"_s
+                                << u"/media/Gr\u00fc n"_s << u"vfat"_s << u"x"_s;
+    QTest::newRow("empty source") << QByteArray("36 35 0:5 / /media/e rw - tmpfs  rw")
                                   << u"/media/e"_s << u"tmpfs"_s << QString();
     QTest::newRow("a dash as the mount point")
-        << QByteArray("36 35 0:5 / /media/- rw - fuse.sshfs u@h:/srv rw") << u"/"_s << u"/media/-"_s
+        << QByteArray("36 35 0:5 / /media/- rw - fuse.sshfs u@h:/srv rw") << u"/media/-"_s
         << u"fuse.sshfs"_s << u"u@h:/srv"_s;
 }
 
@@ -74,9 +73,6 @@ void TestMountTable::parsesFields()
     QFETCH(QByteArray, text);
     const QList<Mount> mounts = parseMountInfo(text);
     QCOMPARE(mounts.size(), 1);
-    QCOMPARE(mounts[0].id, 36);
-    QCOMPARE(mounts[0].parentId, 35);
-    QTEST(mounts[0].root, "root");
     QTEST(mounts[0].mountPoint, "mountPoint");
     QTEST(mounts[0].fsType, "fsType");
     QTEST(mounts[0].source, "source");
@@ -158,8 +154,8 @@ void TestMountTable::drives_data()
             + line("/media/ann/back\\134slash", "vfat", "/dev/sdx3")
         << DiskLabels() << QStringList()
         << QStringList {u"/||/dev/vdx"_s, u"/media/ann/MY STICK|MY STICK|/dev/sdx1"_s,
-               u"/media/ann/back\\slash|back\\slash|/dev/sdx3"_s,
-               u"/media/ann/two\nlines|two\nlines|/dev/sdx2"_s};
+               u"/media/ann/two\nlines|two\nlines|/dev/sdx2"_s,
+               u"/media/ann/back\\slash|back\\slash|/dev/sdx3"_s};
     QTest::newRow("a bind-mounted file")
         << RootLine + line("/media/ann/notes.txt", "ext4", "/dev/vdx")
             + line("/media/ann/dir", "ext4", "/dev/vdx")
@@ -177,8 +173,8 @@ void TestMountTable::drives_data()
             + line("/var/nfs", "nfs", "nas:/export/var")
             + line("/w", "fuse.sshfs", "ann@box:/work/") + line("/x", "cifs", "//nas/top/sub/dir")
         << DiskLabels() << QStringList()
-        << QStringList {u"/||/dev/vdx"_s, u"/net/p|photos|nas:/export/photos"_s,
-               u"/srv/music|music|//nas/music"_s, u"/w|work|ann@box:/work/"_s,
+        << QStringList {u"/||/dev/vdx"_s, u"/srv/music|music|//nas/music"_s,
+               u"/net/p|photos|nas:/export/photos"_s, u"/w|work|ann@box:/work/"_s,
                u"/x|top|//nas/top/sub/dir"_s};
     QTest::newRow("labels come first")
         << RootLine + line("/media/ann/sdx1", "vfat", "/dev/sdx1")
@@ -187,13 +183,6 @@ void TestMountTable::drives_data()
         << QStringList()
         << QStringList {u"/||/dev/vdx"_s, u"/media/ann/sdx1|TARN STICK|/dev/sdx1"_s,
                u"/media/ann/sdx2|sdx2|/dev/sdx2"_s};
-    QTest::newRow("byte order") << RootLine + line("/media/b", "tmpfs", "t")
-            + line("/media/B", "tmpfs", "t") + line("/media/a", "tmpfs", "t")
-            + line("/media/\xc3\xa4", "tmpfs", "t")
-                                << DiskLabels() << QStringList()
-                                << QStringList {u"/||/dev/vdx"_s, u"/media/B|B|"_s,
-                                       u"/media/a|a|"_s, u"/media/b|b|"_s,
-                                       u"/media/\u00e4|\u00e4|"_s};
     // The kernel escapes blanks, tabs, newlines and backslashes and writes other bytes as they
     // are; an escaped byte counts the same.
     QTest::newRow("mount points that are not UTF-8")
