@@ -26,18 +26,17 @@ if(UNIX AND NOT APPLE)
                 DESTINATION ${icon_theme}/${size}x${size}/apps RENAME ${TARNWICK_APP_ID}.png)
     endforeach()
 
-    # Manual pages are installed compressed; -n keeps the build reproducible.
+    # The manual page names readme.txt where it is installed, which only the install itself
+    # knows (`cmake --install --prefix`, the package's /usr), so the page is filled in then.
+    # Manual pages are installed compressed; -n keeps the package reproducible.
     find_program(GZIP_PROGRAM gzip REQUIRED)
     set(man_page ${PROJECT_BINARY_DIR}/man/tarnwick.1)
-    file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/man)
-    add_custom_command(
-        OUTPUT ${man_page}.gz
-        COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/docs/tarnwick.1 ${man_page}
-        COMMAND ${GZIP_PROGRAM} -9 -n -f ${man_page}
-        DEPENDS ${PROJECT_SOURCE_DIR}/docs/tarnwick.1
-        COMMENT "Compressing the manual page"
-        VERBATIM)
-    add_custom_target(tarnwick_man ALL DEPENDS ${man_page}.gz)
+    install(CODE "
+        set(TARNWICK_README [[${TARNWICK_DOCDIR}/readme.txt]])
+        cmake_path(ABSOLUTE_PATH TARNWICK_README BASE_DIRECTORY \"\${CMAKE_INSTALL_PREFIX}\")
+        configure_file([[${PROJECT_SOURCE_DIR}/docs/tarnwick.1.in]] [[${man_page}]] @ONLY)
+        execute_process(COMMAND [[${GZIP_PROGRAM}]] -9 -n -f [[${man_page}]]
+                        COMMAND_ERROR_IS_FATAL ANY)")
     install(FILES ${man_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 
@@ -47,8 +46,8 @@ if(BUILD_TESTING)
         add_test(NAME desktop_entry
                  COMMAND ${DESKTOP_FILE_VALIDATE}
                          ${PROJECT_SOURCE_DIR}/resources/${TARNWICK_APP_ID}.desktop)
-        # The validator succeeds on warnings; they count as failures here.
-        set_tests_properties(desktop_entry PROPERTIES FAIL_REGULAR_EXPRESSION "error:;warning:")
+        # The validator succeeds on warnings and hints; any output counts as a failure here.
+        set_tests_properties(desktop_entry PROPERTIES FAIL_REGULAR_EXPRESSION ".")
     else()
         message(STATUS "desktop-file-validate not found (desktop-file-utils): "
                        "the desktop entry is not validated")
