@@ -41,6 +41,13 @@ if(UNIX AND NOT APPLE)
 endif()
 
 if(BUILD_TESTING)
+    if(UNIX AND NOT APPLE)
+        add_test(NAME man_page_readme
+                 COMMAND ${CMAKE_COMMAND} -DBUILD=${PROJECT_BINARY_DIR}
+                         -DPREFIX=${PROJECT_BINARY_DIR}/man-page-check -DGZIP=${GZIP_PROGRAM}
+                         -P ${CMAKE_CURRENT_LIST_DIR}/CheckManPage.cmake)
+    endif()
+
     find_program(DESKTOP_FILE_VALIDATE desktop-file-validate)
     if(DESKTOP_FILE_VALIDATE)
         add_test(NAME desktop_entry
