@@ -1,5 +1,5 @@
 #include "editor/Editor.h"
-#include "host/FileServices.h"
+#include "FolderHost.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -57,21 +57,6 @@ private:
     QString iconCaption;
     bool frames[2] = {};
     QString titleText;
-};
-
-// Drive c: is a temporary folder; no message box ever opens.
-class FolderHost : public host::FileServices
-{
-public:
-    explicit FolderHost(const QString &root) { paths.setDrives({{u'c', u"x"_s, root}}); }
-
-    void information(const QString &) override { }
-    bool question(const QString &, const QString &) override { return false; }
-    QStringList driveEntries() const override { return {u"c: [x]"_s}; }
-    QString currentDrive() const override { return u"c: [x]"_s; }
-    void showOpen(host::OpenDialog &) override { }
-    void beep() override { }
-    QSize screenSize() const override { return {}; }
 };
 
 bool writeFile(const QString &path, const QByteArray &bytes)

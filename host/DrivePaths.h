@@ -1,35 +1,50 @@
 #pragma once
 
 #include "host/Drive.h"
+#include "host/PlatformFiles.h"
 
 #include <QList>
 #include <QString>
 
 namespace host {
 
-// Maps drive-form paths ("e:\Icons\Disk.ico") to the platform's own paths and back, over a
-// given set of drives. A mapped path never leaves its drive. Each platform implements it in
-// its own folder.
+// Drive-form paths ("e:\Icons\Disk.ico") over a given set of drives: where one lies, and the
+// drive-form path that a typed platform path names. The one home of "at or below the drive's
+// root": a path is only ever split into its drive and names below that drive's root here,
+// and only ever resolved beneath the root (PlatformFiles.h).
 class DrivePaths
 {
 public:
     void setDrives(QList<Drive> drives) { known = std::move(drives); }
     const QList<Drive> &drives() const { return known; }
 
-    // See Host::drivePath.
+    // See Host::drivePath. Each platform implements it in its own folder.
     QString drivePath(const QString &text, const QString &drive) const;
 
-    // The platform path of an existing file or folder; links that stay on the drive are
-    // followed. Throws Failure ("No such file or directory") when there is none.
-    QString existing(const QString &drivePath) const;
+    struct Location
+    {
+        Drive drive;
+        PathNames names; // below the drive's root
+    };
+    // The listed drive a drive-form path lies on, and its names. Throws Failure
+    // ("No such file or directory") for a path without a drive or on a drive not listed.
+    Location locate(const QString &drivePath) const;
 
-    // The platform path to write a file to: the folder must exist; the name is an existing
-    // entry matching it case-insensitively where there is one, and a link there is not
-    // followed (the writer replaces the link itself).
-    QString forWriting(const QString &drivePath) const;
+    // The platform path of an existing file or folder, resolved beneath its drive's root at
+    // this moment, for a dialog to start in; nothing may be opened by it later.
+    QString existing(const QString &drivePath) const;
 
 private:
     QList<Drive> known;
 };
+
+// Whether the text begins with a drive ("e:", either case).
+bool startsWithDrive(QStringView text);
+
+// The names below a drive's root that the text after "e:" gives (see PathNames).
+PathNames pathNames(QStringView text);
+
+// "e:\Icons\Disk.ico" for the names Icons, Disk.ico on the drive lettered e.
+QString drivePathOf(QChar letter, const PathNames &names);
 
 } // namespace host

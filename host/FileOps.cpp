@@ -1,7 +1,6 @@
 #include "host/FileOps.h"
 
 #include "host/Failure.h"
-#include "host/NativeFiles.h"
 
 #include <QByteArray>
 
@@ -11,34 +10,48 @@ namespace {
 
 constexpr qsizetype CopyChunkSize = qsizetype(64) * 1024;
 
+class StagedReplacement : public PendingFile
+{
+public:
+    explicit StagedReplacement(std::unique_ptr<StagedFile> staged)
+        : staged(std::move(staged))
+    { }
+
+    void commit() override
+    {
+        if (staged)
+            std::exchange(staged, nullptr)->replace();
+    }
+
+private:
+    std::unique_ptr<StagedFile> staged; // none once committed, or for a copy onto itself
+};
+
 } // namespace
 
-void copyFile(const QString &source, const QString &destination)
+std::unique_ptr<FolderEntry> writableEntry(OpenedDrive &root, const PathNames &names)
 {
-    InputFile input(source);
-    // Nothing to copy; replacing the file would only part it from its other names.
-    if (input.isAt(destination))
-        return;
-    ReplacementFile output(destination);
-    QByteArray chunk(CopyChunkSize, Qt::Uninitialized);
-    while (const qsizetype got = input.read(chunk.data(), chunk.size()))
-        output.write(QByteArrayView(chunk.constData(), got));
-    output.commit();
+    std::unique_ptr<FolderEntry> entry = root.entry(names);
+    if (entry->kind() == EntryKind::Directory)
+        throw Failure(QString::fromLatin1(NotRegularFile));
+    return entry;
 }
 
-void deleteFile(const QString &path)
+std::unique_ptr<PendingFile> stageCopy(InputFile &source, FolderEntry &destination)
 {
-    switch (entryKind(path)) {
-    case EntryKind::Missing:
-        throw Failure(QString::fromLatin1(NoSuchFile));
-    case EntryKind::Directory:
-    case EntryKind::Other:
-        throw Failure(QString::fromLatin1(NotRegularFile));
-    case EntryKind::RegularFile:
-    case EntryKind::Link:
-        break;
-    }
-    removeEntry(path);
+    if (destination.holds(source))
+        return pendingFile(nullptr);
+    std::unique_ptr<StagedFile> copy = destination.stage();
+    QByteArray chunk(CopyChunkSize, Qt::Uninitialized);
+    while (const qsizetype got = source.read(chunk.data(), chunk.size()))
+        copy->write(QByteArrayView(chunk.constData(), got));
+    copy->finish();
+    return pendingFile(std::move(copy));
+}
+
+std::unique_ptr<PendingFile> pendingFile(std::unique_ptr<StagedFile> staged)
+{
+    return std::make_unique<StagedReplacement>(std::move(staged));
 }
 
 } // namespace host

@@ -1,17 +1,21 @@
 #pragma once
 
-#include <QString>
+#include "host/Host.h"
+#include "host/PlatformFiles.h"
 
 namespace host {
 
-// File services at platform paths; each throws Failure.
+// Copying and writing over the platform seam; each throws Failure.
 
-// Replaces `destination` with a copy of `source` through a temporary file beside it: a
-// failed copy leaves the old destination intact, a link at the destination is replaced, and
-// a copy onto itself changes nothing.
-void copyFile(const QString &source, const QString &destination);
+// The entry at `names` to write a file to; a folder there fails with NotRegularFile.
+std::unique_ptr<FolderEntry> writableEntry(OpenedDrive &root, const PathNames &names);
 
-// Fails when the file is missing.
-void deleteFile(const QString &path);
+// A complete copy of `source`, flushed to the medium beside `destination`, which it replaces
+// on commit(). Copying a file onto itself (the very file, not a link to it) stages nothing and
+// changes nothing: replacing it would only part it from its other names.
+std::unique_ptr<PendingFile> stageCopy(InputFile &source, FolderEntry &destination);
+
+// A staged file that replaces its entry on commit(), once.
+std::unique_ptr<PendingFile> pendingFile(std::unique_ptr<StagedFile> staged);
 
 } // namespace host

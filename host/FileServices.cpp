@@ -6,49 +6,97 @@
 
 namespace host {
 
+// One service call: an operation of its own, or a part of the one under way.
+class FileServices::Call
+{
+public:
+    explicit Call(FileServices &files)
+        : files(files)
+    {
+        files.beginOperation();
+    }
+    ~Call() { files.endOperation(); }
+    Call(const Call &) = delete;
+    Call &operator=(const Call &) = delete;
+
+private:
+    FileServices &files;
+};
+
+struct FileServices::Located
+{
+    OpenedDrive &root;
+    PathNames names;
+};
+
+FileServices::FileServices() = default;
+FileServices::~FileServices() = default;
+
+void FileServices::setDrives(QList<Drive> drives)
+{
+    paths.setDrives(std::move(drives));
+}
+
+void FileServices::beginOperation()
+{
+    ++operations;
+}
+
+void FileServices::endOperation()
+{
+    if (--operations == 0)
+        opened.clear();
+}
+
+FileServices::Located FileServices::locate(const QString &path)
+{
+    DrivePaths::Location location = paths.locate(path);
+    OpenedRoot &root = opened[location.drive.letter];
+    // A drive that changed within the operation is opened anew; drive changes wait for
+    // operations to end, so this is only a test's drive list changing.
+    if (!root.root || !(root.drive == location.drive)) {
+        root.root = openDrive(location.drive);
+        root.drive = location.drive;
+    }
+    return {*root.root, std::move(location.names)};
+}
+
 std::unique_ptr<TextReader> FileServices::openForReading(const QString &path)
 {
-    return openTextReader(paths.existing(path));
+    const Call call(*this);
+    const Located file = locate(path);
+    return textReader(file.root.openFile(file.names));
 }
 
 std::unique_ptr<TextWriter> FileServices::openForWriting(const QString &path)
 {
-    return openTextWriter(paths.forWriting(path));
+    const Call call(*this);
+    const Located file = locate(path);
+    return textWriter(writableEntry(file.root, file.names));
 }
-
-namespace {
-
-class PendingCopy : public PendingFile
-{
-public:
-    PendingCopy(QString source, QString destination)
-        : source(std::move(source))
-        , destination(std::move(destination))
-    { }
-
-    void commit() override { host::copyFile(source, destination); }
-
-private:
-    QString source;
-    QString destination;
-};
-
-} // namespace
 
 std::unique_ptr<PendingFile> FileServices::copyFile(
     const QString &source, const QString &destination)
 {
-    return std::make_unique<PendingCopy>(paths.existing(source), paths.forWriting(destination));
+    const Call call(*this);
+    const Located from = locate(source);
+    const std::unique_ptr<InputFile> input = from.root.openFile(from.names);
+    const Located to = locate(destination);
+    return stageCopy(*input, *writableEntry(to.root, to.names));
 }
 
 void FileServices::deleteFile(const QString &path)
 {
-    host::deleteFile(paths.forWriting(path));
+    const Call call(*this);
+    const Located file = locate(path);
+    file.root.entry(file.names)->removeEverySpelling();
 }
 
 QString FileServices::resolvedPath(const QString &path)
 {
-    return paths.drivePath(paths.existing(path), QString());
+    const Call call(*this);
+    const Located file = locate(path);
+    return drivePathOf(path[0].toLower(), file.root.resolve(file.names));
 }
 
 QString FileServices::drivePath(const QString &text, const QString &drive) const
@@ -67,7 +115,7 @@ QString FileServices::medium(const QString &driveEntry) const
 {
     for (const Drive &drive : paths.drives()) {
         if (DriveEntry(drive).left(2) == driveEntry.left(2))
-            return drive.mountPoint;
+            return QString::number(drive.device) + u' ' + drive.mountPoint;
     }
     return {};
 }
@@ -76,7 +124,9 @@ QImage FileServices::loadPicture(const QString &path)
 {
     if (path.isEmpty())
         return {};
-    return loadPictureFile(paths.existing(path));
+    const Call call(*this);
+    const Located file = locate(path);
+    return loadPictureFrom(*file.root.openFile(file.names));
 }
 
 } // namespace host

@@ -3,30 +3,57 @@
 #include "host/DrivePaths.h"
 #include "host/Host.h"
 
+#include <map>
+
 namespace host {
 
-// The host's file services over drive-form paths: every path goes through the drive
-// mapping, then to the services at platform paths. The real host and the tests' host
-// share it, so tests exercise the same path rules.
-class FileServices : public Host
+// The host's file services over drive-form paths: each path is located on its drive and
+// resolved beneath that drive's root (PlatformFiles.h). The real host and the tests' host
+// each own one and hand it the drives, so tests exercise the same path rules. The functions
+// are those of Host; see there.
+class FileServices
 {
 public:
-    std::unique_ptr<TextReader> openForReading(const QString &path) override;
-    std::unique_ptr<TextWriter> openForWriting(const QString &path) override;
-    std::unique_ptr<PendingFile> copyFile(
-        const QString &source, const QString &destination) override;
-    void deleteFile(const QString &path) override;
-    QString resolvedPath(const QString &path) override;
-    QString drivePath(const QString &text, const QString &drive) const override;
-    QString fromNativePath(const QString &text) const override;
-    QImage loadPicture(const QString &path) override;
-    QString medium(const QString &driveEntry) const override;
+    FileServices();
+    ~FileServices();
+    FileServices(const FileServices &) = delete;
+    FileServices &operator=(const FileServices &) = delete;
 
-protected:
-    void beginOperation() override { }
-    void endOperation() override { }
+    // The drives paths lie on, in letter order.
+    void setDrives(QList<Drive> drives);
+    const QList<Drive> &drives() const { return paths.drives(); }
+    // For the Open dialog, which shows platform paths.
+    const DrivePaths &drivePaths() const { return paths; }
+
+    std::unique_ptr<TextReader> openForReading(const QString &path);
+    std::unique_ptr<TextWriter> openForWriting(const QString &path);
+    std::unique_ptr<PendingFile> copyFile(const QString &source, const QString &destination);
+    void deleteFile(const QString &path);
+    QString resolvedPath(const QString &path);
+    QString drivePath(const QString &text, const QString &drive) const;
+    QString fromNativePath(const QString &text) const;
+    QImage loadPicture(const QString &path);
+    QString medium(const QString &driveEntry) const;
+
+    // Host::Operation: while one runs, each drive's root is opened once and kept.
+    void beginOperation();
+    void endOperation();
+
+private:
+    class Call;
+    struct Located;
+
+    // Where `path` lies, its drive's root opened for the operation under way.
+    Located locate(const QString &path);
 
     DrivePaths paths;
+    int operations = 0;
+    struct OpenedRoot
+    {
+        Drive drive;
+        std::unique_ptr<OpenedDrive> root;
+    };
+    std::map<QChar, OpenedRoot> opened; // by letter, while an operation runs
 };
 
 } // namespace host

@@ -1,9 +1,8 @@
 #include "host/Pictures.h"
 
 #include "host/Failure.h"
-#include "host/NativeFiles.h"
 
-#include <QFile>
+#include <QBuffer>
 #include <QImageReader>
 #include <QList>
 #include <algorithm>
@@ -14,8 +13,12 @@ namespace host {
 namespace {
 
 constexpr char NotAPicture[] = "Not a picture file";
-// Far above a 256 x 256 icon's 256 KiB, far below what a crafted header can claim.
-constexpr int AllocationLimitMiB = 16;
+constexpr char PictureTooLarge[] = "The picture file is too large";
+// The bytes a picture file may hold, read into memory whole. A real icon is far smaller: one
+// of 256 x 256 pixels takes 256 KiB uncompressed, and a file of every usual size together
+// stays under 1 MiB. A crafted file can be any size, and this keeps a preview from reading
+// gigabytes.
+constexpr qint64 MostPictureBytes = qint64(4) * 1024 * 1024;
 constexpr int PreviewEdge = 32;
 // Real icons hold a handful of images. A crafted directory can claim 65535, all pointing at
 // one image that fails only at its end: trying each would freeze the program for hours.
@@ -52,16 +55,33 @@ QList<int> previewOrder(QImageReader &reader, int count)
     return order;
 }
 
+// The file's bytes, all of them, or a failure for a file larger than a picture can be.
+QByteArray readWhole(InputFile &file)
+{
+    QByteArray bytes;
+    QByteArray chunk(qsizetype(64) * 1024, Qt::Uninitialized);
+    while (const qsizetype got = file.read(chunk.data(), chunk.size())) {
+        if (bytes.size() + got > MostPictureBytes)
+            throw Failure(QString::fromLatin1(PictureTooLarge));
+        bytes.append(chunk.constData(), got);
+    }
+    return bytes;
+}
+
 } // namespace
 
-QImage loadPictureFile(const QString &path)
+QImage loadPictureFrom(InputFile &file)
 {
-    const InputFile file(path);
-    QFile device;
-    if (!device.open(file.descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-        throw Failure(device.errorString());
+    if (file.size() > MostPictureBytes)
+        throw Failure(QString::fromLatin1(PictureTooLarge));
+    return decodePicture(readWhole(file));
+}
 
-    QImageReader::setAllocationLimit(AllocationLimitMiB);
+QImage decodePicture(const QByteArray &bytes)
+{
+    QBuffer device;
+    device.setData(bytes);
+    device.open(QIODevice::ReadOnly);
     QImageReader reader(&device);
     const int count = reader.imageCount();
     const QList<int> order = count > 1 ? previewOrder(reader, count) : QList<int>();

@@ -1,13 +1,18 @@
 #pragma once
 
+#include "host/PlatformFiles.h"
+
+#include <QByteArray>
 #include <QImage>
-#include <QString>
 
 namespace host {
 
-// The picture in the file at a platform path, for a 32 x 32 preview: of an icon holding
-// several images, the one best for that size. Throws Failure when the file is missing or no
-// image reader accepts it; crafted files cannot make it allocate more than a few MiB.
-QImage loadPictureFile(const QString &path);
+// The picture a file holds, for a 32 x 32 preview: of an icon holding several images, the
+// one best for that size. The file is read into memory whole, up to a few MiB, and decoded
+// from there. Throws Failure when the file is larger or no image reader accepts it; crafted
+// files cannot make it allocate more than a few MiB (with the allocation limit that
+// applyProcessSettings() sets).
+QImage loadPictureFrom(InputFile &file);
+QImage decodePicture(const QByteArray &bytes);
 
 } // namespace host

@@ -14,7 +14,7 @@ namespace host {
 // The platform seam of the file services: what each platform implements in its own folder
 // (linux/PlatformFiles.cpp, windows/PlatformFiles.cpp), and all that the portable services
 // above it (FileServices, FileOps, TextFiles, Pictures) use to reach files. A platform
-// implements openDrive() with the four classes below, deviceOf(), and DrivePaths::drivePath()
+// implements openDrive() with the four classes below, and DrivePaths::drivePath()
 // (typed platform paths as drive-form paths). Every failure throws Failure with one line a
 // user can read (Failure.h's descriptions where no system error is behind it).
 //
@@ -110,9 +110,5 @@ public:
 // must be on that device: a medium that is gone leaves a bare folder there, which fails with
 // MediumGone instead of being written to.
 std::unique_ptr<OpenedDrive> openDrive(const Drive &drive);
-
-// The device of the file system at a platform path (what Drive::device holds), 0 when it
-// cannot be told.
-quint64 deviceOf(const QString &path);
 
 } // namespace host

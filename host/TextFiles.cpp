@@ -1,7 +1,9 @@
 #include "host/TextFiles.h"
 
-#include "host/NativeFiles.h"
+#include "host/FileOps.h"
 #include "host/TextCodec.h"
+
+#include <QFileInfo>
 
 namespace host {
 
@@ -10,56 +12,85 @@ namespace {
 class FileReader : public TextReader
 {
 public:
-    explicit FileReader(const QString &path)
-        : file(path)
-        , lines([this](char *data, qsizetype size) { return file.read(data, size); })
+    explicit FileReader(std::unique_ptr<InputFile> input)
+        : file(std::move(input))
+        , lines([this](char *data, qsizetype size) { return file->read(data, size); })
     { }
 
     bool readLine(QString &line) override { return lines.readLine(line); }
 
 private:
-    InputFile file;
+    std::unique_ptr<InputFile> file;
     LineDecoder lines;
 };
 
-// Keeps the lines until close(): the encoding depends on all of them, and the old file stays
-// untouched until the new one is complete.
+// Keeps the lines until close(): the encoding depends on all of them.
 class FileWriter : public TextWriter
 {
 public:
-    explicit FileWriter(QString path)
-        : path(std::move(path))
+    explicit FileWriter(std::unique_ptr<FolderEntry> entry)
+        : entry(std::move(entry))
     { }
 
     void writeLine(const QString &line) override { lines << line; }
 
     // One attempt: a failure path that closes again after a failed close() must not fail
     // a second time.
-    void close() override { closed = true; }
+    void close() override
+    {
+        if (std::exchange(closed, true))
+            return;
+        std::unique_ptr<StagedFile> file = entry->stage();
+        file->write(encodeLines(lines));
+        file->finish();
+        staged = pendingFile(std::move(file));
+    }
 
+    // After a failed close() there is nothing complete to put in place.
     void commit() override
     {
-        ReplacementFile file(path);
-        file.write(encodeLines(lines));
-        file.commit();
+        close();
+        if (!staged)
+            throw Failure(QString::fromLatin1(NoSuchFile));
+        staged->commit();
     }
 
 private:
-    QString path;
+    std::unique_ptr<FolderEntry> entry;
     QStringList lines;
     bool closed = false;
+    std::unique_ptr<PendingFile> staged;
 };
+
+// The folder holding `path` as a drive's root, and the file's name in it.
+std::pair<std::unique_ptr<OpenedDrive>, PathNames> openFolderOf(const QString &path)
+{
+    const QFileInfo file(path);
+    return {openDrive(Drive {QChar(), QString(), file.path()}), PathNames {file.fileName()}};
+}
 
 } // namespace
 
+std::unique_ptr<TextReader> textReader(std::unique_ptr<InputFile> file)
+{
+    return std::make_unique<FileReader>(std::move(file));
+}
+
+std::unique_ptr<TextWriter> textWriter(std::unique_ptr<FolderEntry> entry)
+{
+    return std::make_unique<FileWriter>(std::move(entry));
+}
+
 std::unique_ptr<TextReader> openTextReader(const QString &path)
 {
-    return std::make_unique<FileReader>(path);
+    const auto [folder, names] = openFolderOf(path);
+    return textReader(folder->openFile(names));
 }
 
 std::unique_ptr<TextWriter> openTextWriter(const QString &path)
 {
-    return std::make_unique<FileWriter>(path);
+    const auto [folder, names] = openFolderOf(path);
+    return textWriter(writableEntry(*folder, names));
 }
 
 } // namespace host

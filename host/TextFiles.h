@@ -1,14 +1,19 @@
 #pragma once
 
 #include "host/Host.h"
+#include "host/PlatformFiles.h"
 
 namespace host {
 
-// Text files at platform paths. Reading streams: BOM (UTF-8, UTF-16LE, UTF-16BE) decides for
-// the whole file; without one each line is UTF-8 when valid, else the 8-bit code page. Only
-// regular files are read. Writing uses the code page when every character fits and the bytes
-// read back as the same text, else UTF-16LE with a BOM, and replaces the file only on a
-// successful close().
+// Text files. Reading streams: BOM (UTF-8, UTF-16LE, UTF-16BE) decides for the whole file;
+// without one each line is UTF-8 when valid, else the 8-bit code page. Writing uses the code
+// page when every character fits and the bytes read back as the same text, else UTF-16LE
+// with a BOM; close() writes the temporary file and flushes it, commit() replaces the file.
+std::unique_ptr<TextReader> textReader(std::unique_ptr<InputFile> file);
+std::unique_ptr<TextWriter> textWriter(std::unique_ptr<FolderEntry> entry);
+
+// The same at a platform path, whose folder stands for a drive's root: for tests and
+// benchmarks of the text rules on real files.
 std::unique_ptr<TextReader> openTextReader(const QString &path);
 std::unique_ptr<TextWriter> openTextWriter(const QString &path);
 

@@ -1,11 +1,14 @@
+#include "TestFiles.h"
 #include "host/DrivePaths.h"
 #include "host/Failure.h"
+#include "host/FileServices.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
+#include <sys/stat.h>
 
 using namespace host;
 using namespace Qt::StringLiterals;
@@ -16,27 +19,32 @@ using namespace Qt::StringLiterals;
 //   out -> /etc               up -> ..                  sideways -> <e:>x (f:)
 //   loopA -> loopB            loopB -> loopA            dangling -> nothing
 // c: is the system's root, f: a folder beside e:'s root whose name starts the same.
+// Every path is resolved beneath its drive's root by the file services.
 class TestDrivePaths : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase();
+    void init();
     void existing_data();
     void existing();
-    void forWriting_data();
-    void forWriting();
+    void resolvedPath_data();
+    void resolvedPath();
+    void writesTo_data();
+    void writesTo();
     void drivePath_data();
     void drivePath();
+    void rootIsTheDrivesMedium();
+    void folderListedOncePerOperation();
 
 private:
     void addMappingColumns();
-    // The expected native path below e:'s root, or the failure's description.
-    void checkMapping(QString (DrivePaths::*map)(const QString &) const);
 
-    QTemporaryDir folder;
+    std::unique_ptr<QTemporaryDir> folder; // made anew for each test and each row
     QString root;
+    QList<Drive> drives;
     DrivePaths paths;
+    FileServices files;
 };
 
 namespace {
@@ -46,8 +54,15 @@ QString errnoText(int error)
     return Failure::fromErrno(error).description();
 }
 
+quint64 deviceOf(const QString &path)
+{
+    struct stat status = {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_dev : 0;
+}
+
 const QString NoSuchFileText = QString::fromLatin1(NoSuchFile);
 const QString NotRegularFileText = QString::fromLatin1(NotRegularFile);
+const QString LeadsOutsideText = QString::fromLatin1(LeadsOutside);
 
 void writeFile(const QString &path)
 {
@@ -57,11 +72,12 @@ void writeFile(const QString &path)
 
 } // namespace
 
-void TestDrivePaths::initTestCase()
+void TestDrivePaths::init()
 {
-    QVERIFY(folder.isValid());
-    root = folder.filePath(u"e"_s);
-    const QDir dir(folder.path());
+    folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder->isValid());
+    root = folder->filePath(u"e"_s);
+    const QDir dir(folder->path());
     QVERIFY(dir.mkpath(u"e/Icons"_s));
     QVERIFY(dir.mkpath(u"e/Dup"_s));
     QVERIFY(dir.mkpath(u"ex"_s));
@@ -69,7 +85,7 @@ void TestDrivePaths::initTestCase()
     writeFile(root + u"/Icons/Disk.ico"_s);
     writeFile(root + u"/Dup/README.TXT"_s);
     writeFile(root + u"/Dup/readme.txt"_s);
-    writeFile(folder.filePath(u"ex/secret"_s));
+    writeFile(folder->filePath(u"ex/secret"_s));
     const QList<std::pair<QString, QString>> links {
         {u"Icons"_s, u"inner"_s},
         {root + u"/Icons"_s, u"absolute"_s},
@@ -84,8 +100,10 @@ void TestDrivePaths::initTestCase()
     for (const auto &[target, name] : links)
         QVERIFY2(QFile::link(target, root + u'/' + name), qPrintable(name));
 
-    paths.setDrives(
-        {{u'c', {}, u"/"_s}, {u'e', u"TARNSTICK"_s, root}, {u'f', {}, folder.filePath(u"ex"_s)}});
+    drives = {{u'c', {}, u"/"_s}, {u'e', u"TARNSTICK"_s, root, deviceOf(root)},
+        {u'f', {}, folder->filePath(u"ex"_s)}};
+    paths.setDrives(drives);
+    files.setDrives(drives);
 }
 
 void TestDrivePaths::addMappingColumns()
@@ -95,20 +113,6 @@ void TestDrivePaths::addMappingColumns()
     QTest::addColumn<QString>("failure");
 }
 
-void TestDrivePaths::checkMapping(QString (DrivePaths::*map)(const QString &) const)
-{
-    QFETCH(QString, drivePath);
-    QFETCH(QString, native);
-    QFETCH(QString, failure);
-
-    try {
-        const QString mapped = (paths.*map)(drivePath);
-        QVERIFY2(failure.isEmpty(), qPrintable(u"mapped to "_s + mapped));
-        QCOMPARE(mapped, native.isEmpty() ? root : root + u'/' + native);
-    } catch (const Failure &caught) {
-        QCOMPARE(caught.description(), failure);
-    }
-}
 
 void TestDrivePaths::existing_data()
 {
@@ -136,11 +140,11 @@ void TestDrivePaths::existing_data()
     QTest::newRow("absolute link inside")
         << u"e:\\ABSOLUTE\\disk.ico"_s << u"Icons/Disk.ico"_s << QString();
     QTest::newRow("link to a file") << u"e:\\fileLink"_s << u"Icons/Disk.ico"_s << QString();
-    QTest::newRow("link leading out") << u"e:\\out\\passwd"_s << QString() << errnoText(EXDEV);
+    QTest::newRow("link leading out") << u"e:\\out\\passwd"_s << QString() << LeadsOutsideText;
     QTest::newRow("relative link above the root")
-        << u"e:\\up\\e\\AUTORUN.INF"_s << QString() << errnoText(EXDEV);
+        << u"e:\\up\\e\\AUTORUN.INF"_s << QString() << LeadsOutsideText;
     QTest::newRow("absolute link beside the root")
-        << u"e:\\sideways\\secret"_s << QString() << errnoText(EXDEV);
+        << u"e:\\sideways\\secret"_s << QString() << LeadsOutsideText;
     QTest::newRow("link loop") << u"e:\\loopA"_s << QString() << errnoText(ELOOP);
     QTest::newRow("dangling link") << u"e:\\dangling"_s << QString() << NoSuchFileText;
     QTest::newRow("missing") << u"e:\\Icons\\None.ico"_s << QString() << NoSuchFileText;
@@ -155,10 +159,37 @@ void TestDrivePaths::existing_data()
 
 void TestDrivePaths::existing()
 {
-    checkMapping(&DrivePaths::existing);
+    QFETCH(QString, drivePath);
+    QFETCH(QString, native);
+    QFETCH(QString, failure);
+
+    QCOMPARE(testfiles::failureOf([&] {
+        QCOMPARE(paths.existing(drivePath), native.isEmpty() ? root : root + u'/' + native);
+    }),
+        failure.isEmpty() ? u"<no failure>"_s : failure);
 }
 
-void TestDrivePaths::forWriting_data()
+// The same cases as the drive spells the file, as the editor judges the drive's own icon.
+void TestDrivePaths::resolvedPath_data()
+{
+    existing_data();
+}
+
+void TestDrivePaths::resolvedPath()
+{
+    QFETCH(QString, drivePath);
+    QFETCH(QString, native);
+    QFETCH(QString, failure);
+
+    QCOMPARE(testfiles::failureOf([&] {
+        QCOMPARE(files.resolvedPath(drivePath), u"e:\\"_s + QString(native).replace(u'/', u'\\'));
+    }),
+        failure.isEmpty() ? u"<no failure>"_s : failure);
+}
+
+// Where a file written to a drive-form path lands: a copy of a file off the drives goes
+// there; nothing else on the drive changes.
+void TestDrivePaths::writesTo_data()
 {
     addMappingColumns();
     QTest::newRow("reuses another spelling")
@@ -174,7 +205,7 @@ void TestDrivePaths::forWriting_data()
     QTest::newRow("missing folder") << u"e:\\None\\x.ico"_s << QString() << NoSuchFileText;
     QTest::newRow("file as the folder")
         << u"e:\\AUTORUN.INF\\x"_s << QString() << errnoText(ENOTDIR);
-    QTest::newRow("folder leading out") << u"e:\\out\\x"_s << QString() << errnoText(EXDEV);
+    QTest::newRow("folder leading out") << u"e:\\out\\x"_s << QString() << LeadsOutsideText;
     QTest::newRow("root") << u"e:\\"_s << QString() << NotRegularFileText;
     QTest::newRow("drive alone") << u"e:"_s << QString() << NotRegularFileText;
     QTest::newRow("a folder") << u"e:\\icons"_s << QString() << NotRegularFileText;
@@ -182,9 +213,23 @@ void TestDrivePaths::forWriting_data()
     QTest::newRow("no drive") << u"autorun.inf"_s << QString() << NoSuchFileText;
 }
 
-void TestDrivePaths::forWriting()
+void TestDrivePaths::writesTo()
 {
-    checkMapping(&DrivePaths::forWriting);
+    QFETCH(QString, drivePath);
+    QFETCH(QString, native);
+    QFETCH(QString, failure);
+    const QString source = folder->filePath(u"source.ico"_s);
+    QVERIFY(testfiles::writeBytes(source, "new"));
+    const QString landing = root + u'/' + native;
+    const QString sourcePath = u"c:"_s + QString(source).replace(u'/', u'\\');
+
+    QCOMPARE(testfiles::failureOf([&] { files.copyFile(sourcePath, drivePath)->commit(); }),
+        failure.isEmpty() ? u"<no failure>"_s : failure);
+
+    if (failure.isEmpty()) {
+        QVERIFY(!QFileInfo(landing).isSymLink());
+        QCOMPARE(testfiles::readBytes(landing), "new");
+    }
 }
 
 void TestDrivePaths::drivePath_data()
@@ -228,6 +273,49 @@ void TestDrivePaths::drivePath()
     const QString mapped = paths.drivePath(fill(text), u"e:"_s);
     qputenv("HOME", oldHome);
     QCOMPARE(mapped, fill(expected));
+}
+
+// A drive's root that no longer holds its medium (unmounted, the bare folder left) is never
+// written to: its device is not the drive's.
+void TestDrivePaths::rootIsTheDrivesMedium()
+{
+    QList<Drive> gone = drives;
+    gone[1].device += 1;
+    FileServices elsewhere;
+    elsewhere.setDrives(gone);
+
+    QCOMPARE(testfiles::failureOf([&] { elsewhere.openForWriting(u"e:\\autorun.inf"_s); }),
+        QString::fromLatin1(MediumGone));
+    QCOMPARE(testfiles::failureOf([&] { elsewhere.openForReading(u"e:\\autorun.inf"_s); }),
+        QString::fromLatin1(MediumGone));
+    QCOMPARE(testfiles::failureOf([&] { files.openForReading(u"e:\\autorun.inf"_s); }),
+        u"<no failure>"_s);
+    QCOMPARE(files.medium(u"e: [TARNSTICK]"_s), u"%1 %2"_s.arg(deviceOf(root)).arg(root));
+    QCOMPARE(files.medium(u"q:"_s), QString());
+}
+
+// Within one operation a folder is listed once, so a name that appears later is not seen by
+// another spelling; a file the services themselves write there is, and after the operation
+// the folder is listed anew.
+void TestDrivePaths::folderListedOncePerOperation()
+{
+    QTemporaryDir source;
+    QVERIFY(testfiles::writeBytes(source.filePath(u"x.ico"_s), "x"));
+    const QString sourcePath = u"c:"_s + source.filePath(u"x.ico"_s).replace(u'/', u'\\');
+
+    files.beginOperation();
+    QCOMPARE(files.resolvedPath(u"e:\\dup\\ReadMe.txt"_s), u"e:\\Dup\\README.TXT"_s);
+    QVERIFY(testfiles::writeBytes(root + u"/Dup/Later.txt"_s, "later"));
+    const QString unseen = testfiles::failureOf([&] { files.resolvedPath(u"e:\\Dup\\later.TXT"_s); });
+    files.copyFile(sourcePath, u"e:\\Dup\\Mine.ico"_s)->commit();
+    const QString mine = files.resolvedPath(u"e:\\Dup\\MINE.ICO"_s);
+    const QString seen = files.resolvedPath(u"e:\\Dup\\later.TXT"_s);
+    files.endOperation();
+
+    QCOMPARE(unseen, NoSuchFileText);
+    QCOMPARE(mine, u"e:\\Dup\\Mine.ico"_s);
+    QCOMPARE(seen, u"e:\\Dup\\Later.txt"_s);
+    QCOMPARE(files.resolvedPath(u"e:\\Dup\\later.TXT"_s), u"e:\\Dup\\Later.txt"_s);
 }
 
 QTEST_GUILESS_MAIN(TestDrivePaths)

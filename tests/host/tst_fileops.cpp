@@ -1,20 +1,20 @@
 #include "TestFiles.h"
 #include "host/Failure.h"
-#include "host/FileOps.h"
+#include "host/FileServices.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTest>
-#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace host;
 using namespace Qt::StringLiterals;
 
-// Copying and deleting files at platform paths, in a fresh folder per test.
+// Copying, writing and deleting files on drive e:, a fresh folder per test, through the file
+// services: staged files replace the old ones only on commit(), keep their mode and owner,
+// and leave one spelling of their name.
 class TestFileOps : public QObject
 {
     Q_OBJECT
@@ -22,7 +22,8 @@ class TestFileOps : public QObject
 private Q_SLOTS:
     void init();
 
-    void copyReplaces();
+    void copyReplacesOnCommit();
+    void copyNotCommittedKeepsOldFile();
     void copyOfLargeFile();
     void copyOntoItself();
     void copyRefuses_data();
@@ -30,22 +31,24 @@ private Q_SLOTS:
     void copyReplacesLinkNotTarget();
     void copyOntoLinkToSource();
     void copyPermissions();
+    void replacedFileKeepsOwner();
+    void writerReplacesOnCommit();
+    void writerNotCommittedKeepsOldFile();
+    void stagedPairKeepsBothOldFiles();
+    void writingLeavesOneSpelling();
 
     void deleteRemovesFile();
     void deleteRemovesLinkItself();
+    void deleteRemovesEverySpelling();
     void deleteRefuses_data();
     void deleteRefuses();
 
 private:
-    QString path(const QString &name) const { return QDir(folder->path()).filePath(name); }
-    QStringList entries() const
-    {
-        return QDir(folder->path())
-            .entryList(
-                QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-    }
+    QString path(const QString &name) const { return drive->path(name); }
+    QStringList entries() const { return drive->entries(); }
+    FileServices &files() { return drive->files; }
 
-    std::unique_ptr<QTemporaryDir> folder;
+    std::unique_ptr<testfiles::DriveFolder> drive;
 };
 
 using namespace testfiles;
@@ -64,25 +67,56 @@ struct stat statusOf(const QString &path)
 const QString NoSuchFileText = QString::fromLatin1(NoSuchFile);
 const QString NotRegularFileText = QString::fromLatin1(NotRegularFile);
 
+void writeLines(FileServices &files, const QString &path, const QStringList &lines, bool commit)
+{
+    const std::unique_ptr<TextWriter> writer = files.openForWriting(path);
+    for (const QString &line : lines)
+        writer->writeLine(line);
+    writer->close();
+    if (commit)
+        writer->commit();
+}
+
 } // namespace
 
 void TestFileOps::init()
 {
-    folder = std::make_unique<QTemporaryDir>();
-    QVERIFY(folder->isValid());
+    drive = std::make_unique<DriveFolder>();
+    QVERIFY(drive->isValid());
     QVERIFY(writeBytes(path(u"disk.ico"_s), "icon bytes"));
-    QVERIFY(QDir(folder->path()).mkdir(u"folder"_s));
+    QVERIFY(QDir(path({})).mkdir(u"folder"_s));
 }
 
-void TestFileOps::copyReplaces()
+void TestFileOps::copyReplacesOnCommit()
 {
     QVERIFY(writeBytes(path(u"Autorunc.ico"_s), "an older and longer icon"));
 
-    copyFile(path(u"disk.ico"_s), path(u"Autorunc.ico"_s));
+    const std::unique_ptr<PendingFile> copy
+        = files().copyFile(u"e:\\disk.ico"_s, u"e:\\Autorunc.ico"_s);
+
+    // Complete in a hidden file beside the old one, which is still as it was.
+    QCOMPARE(readBytes(path(u"Autorunc.ico"_s)), "an older and longer icon");
+    const QStringList staged = entries();
+    QCOMPARE(staged.size(), 4);
+    QVERIFY2(staged.first().startsWith(u".Autorunc.ico."_s), qPrintable(staged.join(u' ')));
+    QCOMPARE(readBytes(path(staged.first())), "icon bytes");
+
+    copy->commit();
 
     QCOMPARE(readBytes(path(u"Autorunc.ico"_s)), "icon bytes");
     QCOMPARE(readBytes(path(u"disk.ico"_s)), "icon bytes");
     QCOMPARE(entries(), (QStringList {u"Autorunc.ico"_s, u"disk.ico"_s, u"folder"_s}));
+}
+
+void TestFileOps::copyNotCommittedKeepsOldFile()
+{
+    QVERIFY(writeBytes(path(u"Autorunc.ico"_s), "old icon"));
+    const QStringList before = entries();
+
+    files().copyFile(u"e:\\disk.ico"_s, u"e:\\Autorunc.ico"_s).reset();
+
+    QCOMPARE(readBytes(path(u"Autorunc.ico"_s)), "old icon");
+    QCOMPARE(entries(), before);
 }
 
 // Many reads and writes, and a size no single read covers.
@@ -93,7 +127,7 @@ void TestFileOps::copyOfLargeFile()
         content[i] = char(i * 31 % 251);
     QVERIFY(writeBytes(path(u"big.ico"_s), content));
 
-    copyFile(path(u"big.ico"_s), path(u"Autorunc.ico"_s));
+    files().copyFile(u"e:\\big.ico"_s, u"e:\\Autorunc.ico"_s)->commit();
 
     QCOMPARE(readBytes(path(u"Autorunc.ico"_s)), content);
 }
@@ -106,12 +140,14 @@ void TestFileOps::copyOntoItself()
         0);
     QVERIFY(QFile::link(path(u"disk.ico"_s), path(u"folder/link.ico"_s)));
 
-    copyFile(path(u"disk.ico"_s), path(u"disk.ico"_s));
-    copyFile(path(u"folder/link.ico"_s), path(u"disk.ico"_s));
+    files().copyFile(u"e:\\disk.ico"_s, u"e:\\DISK.ICO"_s)->commit();
+    files().copyFile(u"e:\\folder\\link.ico"_s, u"e:\\disk.ico"_s)->commit();
+    files().copyFile(u"e:\\folder\\hard.ico"_s, u"e:\\disk.ico"_s)->commit();
 
     QCOMPARE(readBytes(path(u"disk.ico"_s)), "icon bytes");
     QCOMPARE(statusOf(path(u"disk.ico"_s)).st_nlink, nlink_t(2));
     QCOMPARE(statusOf(path(u"disk.ico"_s)).st_ino, statusOf(path(u"folder/hard.ico"_s)).st_ino);
+    QCOMPARE(entries(), (QStringList {u"disk.ico"_s, u"folder"_s}));
 }
 
 void TestFileOps::copyRefuses_data()
@@ -121,10 +157,12 @@ void TestFileOps::copyRefuses_data()
     QTest::addColumn<QString>("description");
 
     QTest::newRow("missing source") << u"none.ico"_s << u"Autorunc.ico"_s << NoSuchFileText;
+    QTest::newRow("empty source") << QString() << u"Autorunc.ico"_s << NotRegularFileText;
     QTest::newRow("source a directory") << u"folder"_s << u"Autorunc.ico"_s << NotRegularFileText;
     QTest::newRow("source a FIFO") << u"fifo"_s << u"Autorunc.ico"_s << NotRegularFileText;
     QTest::newRow("destination folder missing")
-        << u"disk.ico"_s << u"none/Autorunc.ico"_s << NoSuchFileText;
+        << u"disk.ico"_s << u"none\\Autorunc.ico"_s << NoSuchFileText;
+    QTest::newRow("destination a folder") << u"disk.ico"_s << u"FOLDER"_s << NotRegularFileText;
 }
 
 // Refused before anything is written: the old destination stays and nothing is left behind.
@@ -137,7 +175,8 @@ void TestFileOps::copyRefuses()
     QVERIFY(writeBytes(path(u"Autorunc.ico"_s), "old icon"));
     const QStringList before = entries();
 
-    QCOMPARE(failureOf([&] { copyFile(path(source), path(destination)); }), description);
+    QCOMPARE(failureOf([&] { files().copyFile(u"e:\\"_s + source, u"e:\\"_s + destination); }),
+        description);
 
     QCOMPARE(readBytes(path(u"Autorunc.ico"_s)), "old icon");
     QCOMPARE(entries(), before);
@@ -146,9 +185,9 @@ void TestFileOps::copyRefuses()
 void TestFileOps::copyReplacesLinkNotTarget()
 {
     QVERIFY(writeBytes(path(u"folder/target.ico"_s), "target"));
-    QVERIFY(QFile::link(path(u"folder/target.ico"_s), path(u"Autorunc.ico"_s)));
+    QVERIFY(QFile::link(u"folder/target.ico"_s, path(u"Autorunc.ico"_s)));
 
-    copyFile(path(u"disk.ico"_s), path(u"Autorunc.ico"_s));
+    files().copyFile(u"e:\\disk.ico"_s, u"e:\\Autorunc.ico"_s)->commit();
 
     QVERIFY(!QFileInfo(path(u"Autorunc.ico"_s)).isSymLink());
     QCOMPARE(readBytes(path(u"Autorunc.ico"_s)), "icon bytes");
@@ -158,9 +197,9 @@ void TestFileOps::copyReplacesLinkNotTarget()
 // A link to the source at the destination is not the source itself: it becomes a copy.
 void TestFileOps::copyOntoLinkToSource()
 {
-    QVERIFY(QFile::link(path(u"disk.ico"_s), path(u"Autorunc.ico"_s)));
+    QVERIFY(QFile::link(u"disk.ico"_s, path(u"Autorunc.ico"_s)));
 
-    copyFile(path(u"disk.ico"_s), path(u"Autorunc.ico"_s));
+    files().copyFile(u"e:\\disk.ico"_s, u"e:\\Autorunc.ico"_s)->commit();
 
     QVERIFY(!QFileInfo(path(u"Autorunc.ico"_s)).isSymLink());
     QCOMPARE(readBytes(path(u"Autorunc.ico"_s)), "icon bytes");
@@ -175,28 +214,126 @@ void TestFileOps::copyPermissions()
     QCOMPARE(::chmod(QFile::encodeName(path(u"Autorunc.ico"_s)).constData(), 0604), 0);
     const mode_t previous = ::umask(022);
 
-    copyFile(path(u"disk.ico"_s), path(u"Autorunc.ico"_s));
-    copyFile(path(u"disk.ico"_s), path(u"Autorund.ico"_s));
+    files().copyFile(u"e:\\disk.ico"_s, u"e:\\Autorunc.ico"_s)->commit();
+    files().copyFile(u"e:\\disk.ico"_s, u"e:\\Autorund.ico"_s)->commit();
 
     ::umask(previous);
     QCOMPARE(statusOf(path(u"Autorunc.ico"_s)).st_mode & 0777, mode_t(0604));
     QCOMPARE(statusOf(path(u"Autorund.ico"_s)).st_mode & 0777, mode_t(0644));
 }
 
+// Saved by root, another user's 0600 file stays theirs, so they keep access to it.
+void TestFileOps::replacedFileKeepsOwner()
+{
+    if (::geteuid() != 0)
+        QSKIP("only root may give a file to another user");
+    constexpr uid_t Owner = 4321;
+    constexpr gid_t Group = 8765;
+    for (const QString &name : {u"Autorunc.ico"_s, u"autorun.inf"_s}) {
+        QVERIFY(writeBytes(path(name), "old"));
+        QCOMPARE(::chown(QFile::encodeName(path(name)).constData(), Owner, Group), 0);
+        QCOMPARE(::chmod(QFile::encodeName(path(name)).constData(), 0600), 0);
+    }
+
+    files().copyFile(u"e:\\disk.ico"_s, u"e:\\Autorunc.ico"_s)->commit();
+    writeLines(files(), u"e:\\autorun.inf"_s, {u"[autorun]"_s}, true);
+
+    for (const QString &name : {u"Autorunc.ico"_s, u"autorun.inf"_s}) {
+        const struct stat status = statusOf(path(name));
+        QCOMPARE(status.st_uid, Owner);
+        QCOMPARE(status.st_gid, Group);
+        QCOMPARE(status.st_mode & 0777, mode_t(0600));
+        QVERIFY(readBytes(path(name)) != "old");
+    }
+}
+
+void TestFileOps::writerReplacesOnCommit()
+{
+    QVERIFY(writeBytes(path(u"autorun.inf"_s), "old"));
+    const std::unique_ptr<TextWriter> writer = files().openForWriting(u"e:\\autorun.inf"_s);
+    writer->writeLine(u"[autorun]"_s);
+    writer->close();
+    QCOMPARE(readBytes(path(u"autorun.inf"_s)), "old");
+
+    writer->commit();
+
+    QCOMPARE(readBytes(path(u"autorun.inf"_s)), "[autorun]\r\n");
+    QCOMPARE(entries(), (QStringList {u"autorun.inf"_s, u"disk.ico"_s, u"folder"_s}));
+}
+
+void TestFileOps::writerNotCommittedKeepsOldFile()
+{
+    QVERIFY(writeBytes(path(u"autorun.inf"_s), "old"));
+    const QStringList before = entries();
+
+    writeLines(files(), u"e:\\autorun.inf"_s, {u"[autorun]"_s}, false);
+
+    QCOMPARE(readBytes(path(u"autorun.inf"_s)), "old");
+    QCOMPARE(entries(), before);
+}
+
+// Both new files complete, then the save fails before either replaced its old file.
+void TestFileOps::stagedPairKeepsBothOldFiles()
+{
+    QVERIFY(writeBytes(path(u"autorun.inf"_s), "old autorun"));
+    QVERIFY(writeBytes(path(u"Autorunc.ico"_s), "old icon"));
+    const QStringList before = entries();
+    {
+        const std::unique_ptr<PendingFile> copy
+            = files().copyFile(u"e:\\disk.ico"_s, u"e:\\Autorunc.ico"_s);
+        writeLines(files(), u"e:\\autorun.inf"_s, {u"[autorun]"_s}, false);
+    }
+    QCOMPARE(readBytes(path(u"autorun.inf"_s)), "old autorun");
+    QCOMPARE(readBytes(path(u"Autorunc.ico"_s)), "old icon");
+    QCOMPARE(entries(), before);
+}
+
+// On a case-sensitive medium two spellings of one name can both exist: a save replaces the
+// first in byte order and removes the other, so the next load cannot find the old one.
+void TestFileOps::writingLeavesOneSpelling()
+{
+    QVERIFY(writeBytes(path(u"AUTORUN.INF"_s), "upper"));
+    QVERIFY(writeBytes(path(u"autorun.inf"_s), "lower"));
+    QVERIFY(writeBytes(path(u"AutoRunC.ico"_s), "one"));
+    QVERIFY(writeBytes(path(u"autorunc.ICO"_s), "two"));
+
+    writeLines(files(), u"e:\\Autorun.inf"_s, {u"[autorun]"_s}, true);
+    files().copyFile(u"e:\\disk.ico"_s, u"e:\\Autorunc.ico"_s)->commit();
+
+    QCOMPARE(entries(),
+        (QStringList {u"AUTORUN.INF"_s, u"AutoRunC.ico"_s, u"disk.ico"_s, u"folder"_s}));
+    QCOMPARE(readBytes(path(u"AUTORUN.INF"_s)), "[autorun]\r\n");
+    QCOMPARE(readBytes(path(u"AutoRunC.ico"_s)), "icon bytes");
+}
+
 void TestFileOps::deleteRemovesFile()
 {
-    deleteFile(path(u"disk.ico"_s));
+    files().deleteFile(u"e:\\DISK.ico"_s);
 
     QCOMPARE(entries(), QStringList {u"folder"_s});
 }
 
 void TestFileOps::deleteRemovesLinkItself()
 {
-    QVERIFY(QFile::link(path(u"disk.ico"_s), path(u"Autorunc.ico"_s)));
+    QVERIFY(QFile::link(u"disk.ico"_s, path(u"Autorunc.ico"_s)));
 
-    deleteFile(path(u"Autorunc.ico"_s));
+    files().deleteFile(u"e:\\Autorunc.ico"_s);
 
     QCOMPARE(entries(), (QStringList {u"disk.ico"_s, u"folder"_s}));
+    QCOMPARE(readBytes(path(u"disk.ico"_s)), "icon bytes");
+}
+
+// Every file and link spelt like the name goes; a folder spelt so stays.
+void TestFileOps::deleteRemovesEverySpelling()
+{
+    QVERIFY(writeBytes(path(u"folder/AUTORUN.INF"_s), "upper"));
+    QVERIFY(writeBytes(path(u"folder/autorun.inf"_s), "lower"));
+    QVERIFY(QFile::link(u"../disk.ico"_s, path(u"folder/Autorun.inf"_s)));
+    QVERIFY(QDir(path(u"folder"_s)).mkdir(u"AutoRun.Inf"_s));
+
+    files().deleteFile(u"e:\\folder\\autorun.INF"_s);
+
+    QCOMPARE(drive->entries(u"folder"_s), QStringList {u"AutoRun.Inf"_s});
     QCOMPARE(readBytes(path(u"disk.ico"_s)), "icon bytes");
 }
 
@@ -206,9 +343,10 @@ void TestFileOps::deleteRefuses_data()
     QTest::addColumn<QString>("description");
 
     QTest::newRow("missing") << u"none.ico"_s << NoSuchFileText;
-    QTest::newRow("in a missing folder") << u"none/disk.ico"_s << NoSuchFileText;
+    QTest::newRow("in a missing folder") << u"none\\disk.ico"_s << NoSuchFileText;
     QTest::newRow("directory") << u"folder"_s << NotRegularFileText;
     QTest::newRow("FIFO") << u"fifo"_s << NotRegularFileText;
+    QTest::newRow("the root") << QString() << NotRegularFileText;
 }
 
 void TestFileOps::deleteRefuses()
@@ -218,7 +356,7 @@ void TestFileOps::deleteRefuses()
     QCOMPARE(::mkfifo(QFile::encodeName(path(u"fifo"_s)).constData(), 0600), 0);
     const QStringList before = entries();
 
-    QCOMPARE(failureOf([&] { deleteFile(path(name)); }), description);
+    QCOMPARE(failureOf([&] { files().deleteFile(u"e:\\"_s + name); }), description);
 
     QCOMPARE(entries(), before);
 }

@@ -1,7 +1,6 @@
 #include "TestFiles.h"
 #include "host/Failure.h"
-#include "host/FileOps.h"
-#include "host/TextFiles.h"
+#include "host/FileServices.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,22 +72,27 @@ bool fill(const QString &path)
     return isFull;
 }
 
+// Runs an action on the medium at `folder` as drive e:, the icon's source on c:.
 QString run(Action action, const QString &folder, const QString &iconSource)
 {
+    FileServices files;
+    files.setDrives({{u'c', {}, u"/"_s}, {u'e', {}, folder}});
     return failureOf([&] {
         switch (action) {
         case Action::WriteAutorun: {
-            const std::unique_ptr<TextWriter> writer = openTextWriter(folder + u"/autorun.inf"_s);
+            const std::unique_ptr<TextWriter> writer = files.openForWriting(u"e:\\autorun.inf"_s);
             for (const QString &line : NewLines)
                 writer->writeLine(line);
             writer->close();
+            writer->commit();
             break;
         }
         case Action::CopyIcon:
-            copyFile(iconSource, folder + u"/Autorunc.ico"_s);
+            files.copyFile(u"c:"_s + QString(iconSource).replace(u'/', u'\\'), u"e:\\Autorunc.ico"_s)
+                ->commit();
             break;
         case Action::DeleteAutorun:
-            deleteFile(folder + u"/autorun.inf"_s);
+            files.deleteFile(u"e:\\autorun.inf"_s);
             break;
         }
     });

@@ -1,13 +1,14 @@
 #include "TestFiles.h"
 #include "host/Failure.h"
-#include "host/Pictures.h"
+#include "host/FileServices.h"
+#include "host/ProcessSettings.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 #include <algorithm>
@@ -16,13 +17,15 @@
 using namespace host;
 using namespace Qt::StringLiterals;
 
-// Pictures for the 32 x 32 preview. The icons are built here byte by byte, so each test
-// states exactly what the file's directory claims and what it holds.
+// Pictures for the 32 x 32 preview, read through the file services from drive e:. The icons
+// are built here byte by byte, so each test states exactly what the file's directory claims
+// and what it holds.
 class TestPictures : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void init();
 
     void loadsByContent_data();
@@ -36,11 +39,19 @@ private Q_SLOTS:
     void notAPicture_data();
     void notAPicture();
     void truncatedIcon();
+    void refusesKernelFiles_data();
+    void refusesKernelFiles();
+    void refusesFileLargerThanAPicture();
 
 private:
-    QString path(const QString &name) const { return QDir(folder->path()).filePath(name); }
+    QString path(const QString &name) const { return drive->path(name); }
+    QImage load(const QString &name) { return drive->files.loadPicture(u"e:\\"_s + name); }
+    QString failureOf(const QString &name)
+    {
+        return testfiles::failureOf([&] { load(name); });
+    }
 
-    std::unique_ptr<QTemporaryDir> folder;
+    std::unique_ptr<testfiles::DriveFolder> drive;
 };
 
 using namespace testfiles;
@@ -166,22 +177,17 @@ QByteArray iconRepeating(const IconImage &image, int count)
     return bytes + image.data;
 }
 
-QString failureOf(const QString &path)
-{
-    try {
-        loadPictureFile(path);
-    } catch (const Failure &failure) {
-        return failure.description();
-    }
-    return u"<no failure>"_s;
-}
-
 } // namespace
+
+void TestPictures::initTestCase()
+{
+    host::applyProcessSettings();
+}
 
 void TestPictures::init()
 {
-    folder = std::make_unique<QTemporaryDir>();
-    QVERIFY(folder->isValid());
+    drive = std::make_unique<DriveFolder>();
+    QVERIFY(drive->isValid());
 }
 
 void TestPictures::loadsByContent_data()
@@ -203,7 +209,7 @@ void TestPictures::loadsByContent()
     QFETCH(QSize, size);
     QVERIFY(writeBytes(path(name), content));
 
-    QCOMPARE(loadPictureFile(path(name)).size(), size);
+    QCOMPARE(load(name).size(), size);
 }
 
 void TestPictures::choosesPreviewSize_data()
@@ -229,7 +235,7 @@ void TestPictures::choosesPreviewSize()
     QFETCH(int, edge);
     QVERIFY(writeBytes(path(u"disk.ico"_s), content));
 
-    QCOMPARE(loadPictureFile(path(u"disk.ico"_s)).size(), QSize(edge, edge));
+    QCOMPARE(load(u"disk.ico"_s).size(), QSize(edge, edge));
 }
 
 void TestPictures::refusesHugeClaims_data()
@@ -261,7 +267,7 @@ void TestPictures::refusesHugeClaims()
     if (overLimit)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"allocation limit"_s));
 
-    QVERIFY(failureOf(path(name)) != u"<no failure>"_s);
+    QVERIFY(failureOf(name) != u"<no failure>"_s);
 }
 
 void TestPictures::refuses_data()
@@ -278,10 +284,10 @@ void TestPictures::refuses()
 {
     QFETCH(QString, name);
     QFETCH(QString, description);
-    QVERIFY(QDir(folder->path()).mkdir(u"folder"_s));
+    QVERIFY(QDir(path({})).mkdir(u"folder"_s));
     QCOMPARE(::mkfifo(QFile::encodeName(path(u"fifo"_s)).constData(), 0600), 0);
 
-    QCOMPARE(failureOf(path(name)), description);
+    QCOMPARE(failureOf(name), description);
 }
 
 void TestPictures::notAPicture_data()
@@ -302,7 +308,7 @@ void TestPictures::notAPicture()
     QFETCH(QByteArray, content);
     QVERIFY(writeBytes(path(u"disk.ico"_s), content));
 
-    const QString description = failureOf(path(u"disk.ico"_s));
+    const QString description = failureOf(u"disk.ico"_s);
     QVERIFY(description != u"<no failure>"_s);
     QVERIFY(!description.isEmpty());
 }
@@ -314,11 +320,48 @@ void TestPictures::truncatedIcon()
     for (qsizetype length = 0; length < whole.size(); length += length < 128 ? 1 : 61) {
         QVERIFY(writeBytes(path(u"disk.ico"_s), whole.first(length)));
         try {
-            const QImage image = loadPictureFile(path(u"disk.ico"_s));
+            const QImage image = load(u"disk.ico"_s);
             QVERIFY2(image.size() == QSize(16, 16) || image.size() == QSize(32, 32),
                 qPrintable(u"cut at %1 bytes"_s.arg(length)));
         } catch (const Failure &) { }
     }
+}
+
+void TestPictures::refusesKernelFiles_data()
+{
+    QTest::addColumn<QString>("file");
+
+    // A regular file whose read blocks until the kernel logs something: never read at all.
+    QTest::newRow("/proc/kmsg") << u"c:\\proc\\kmsg"_s;
+    QTest::newRow("/proc/self/status") << u"c:\\PROC\\self\\status"_s;
+    QTest::newRow("/sys/kernel/uevent_seqnum") << u"c:\\sys\\kernel\\uevent_seqnum"_s;
+    QTest::newRow("/dev/zero") << u"c:\\dev\\zero"_s;
+}
+
+// Files on the system's kernel interfaces are no pictures, refused at once.
+void TestPictures::refusesKernelFiles()
+{
+    QFETCH(QString, file);
+    if (!QFileInfo::exists(u"/"_s + QString(file).mid(3).replace(u'\\', u'/').toLower()))
+        QSKIP("not on this system");
+    host::FileServices files;
+    files.setDrives({{u'c', {}, u"/"_s}});
+    QElapsedTimer timer;
+    timer.start();
+
+    QCOMPARE(testfiles::failureOf([&] { files.loadPicture(file); }),
+        QString::fromLatin1(NotRegularFile));
+    QVERIFY(timer.elapsed() < 1000);
+}
+
+// Far more than any icon: refused without being read whole.
+void TestPictures::refusesFileLargerThanAPicture()
+{
+    QByteArray content = png(16, 16);
+    content += QByteArray(8 * 1024 * 1024, '\0');
+    QVERIFY(writeBytes(path(u"disk.png"_s), content));
+
+    QCOMPARE(failureOf(u"disk.png"_s), u"The picture file is too large"_s);
 }
 
 QTEST_GUILESS_MAIN(TestPictures)

@@ -3,13 +3,16 @@
 // Small helpers the tests share for files on disk and the failures host services throw.
 
 #include "host/Failure.h"
+#include "host/FileServices.h"
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QString>
+#include <QTemporaryDir>
 #include <functional>
 
 namespace testfiles {
@@ -51,5 +54,33 @@ inline QByteArray pictureBytes(QColor colour)
     image.save(&buffer, "PNG");
     return bytes;
 }
+
+// The names in a folder, hidden ones too, in byte order.
+inline QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// A fresh temporary folder as drive e:, reached through the real file services: the fixture
+// of the host tests, made anew for each test function that needs one.
+class DriveFolder
+{
+public:
+    DriveFolder() { files.setDrives({{u'e', QStringLiteral("TEST"), folder.path()}}); }
+
+    bool isValid() const { return folder.isValid(); }
+    // The platform path of a name below the root ("Icons/Disk.ico"), or of the root itself.
+    QString path(const QString &name = {}) const
+    {
+        return name.isEmpty() ? folder.path() : folder.filePath(name);
+    }
+    QStringList entries(const QString &name = {}) const { return entriesOf(path(name)); }
+
+    host::FileServices files;
+
+private:
+    QTemporaryDir folder;
+};
 
 } // namespace testfiles
