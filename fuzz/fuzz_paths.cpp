@@ -1,15 +1,18 @@
-// Drive-form paths as a crafted autorun.inf or a user can write them, mapped over real drive
-// folders full of links that stay on the drive and links that lead out of it.
+// Drive-form paths as a crafted autorun.inf or a user can write them, resolved over real
+// drive folders full of links that stay on the drive and links that lead out of it.
 //
 // Input: the path text, UTF-8; a leading "@" stands for the folder that holds the drive
-// folders, so that platform paths can name them. It is mapped with existing() and
-// forWriting(), and, as text typed on drive d:, through drivePath() and then existing().
+// folders, so that platform paths can name them. It is resolved with existing(), with
+// resolvedPath(), and as the folder a file written there would go to; and, as text typed on
+// drive d:, through drivePath() and then existing().
 
 #include "fuzz/Check.h"
 #include "host/DrivePaths.h"
 #include "host/Failure.h"
+#include "host/FileServices.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -22,6 +25,7 @@ struct Fixture
     QTemporaryDir base;
     QString basePath; // canonical
     host::DrivePaths paths;
+    host::FileServices files; // over the same drives
 };
 
 Fixture *fixture = nullptr;
@@ -86,6 +90,7 @@ void build(Fixture &f)
         {u'e', {}, e + u'/'},
         {u'f', {}, base + QLatin1String("/f")},
     });
+    f.files.setDrives(f.paths.drives());
 }
 
 QString canonicalRoot(const host::Drive &drive)
@@ -125,24 +130,65 @@ void checkExisting(const QString &drivePath)
         drivePath << "mapped to" << mapped << "which is" << canonical);
 }
 
-void checkForWriting(const QString &drivePath)
+// The drive-form path a file resolves to is on the same drive, and is the file existing()
+// gives.
+void checkResolved(const QString &drivePath)
 {
-    QString mapped;
+    QString resolved;
     try {
-        mapped = fixture->paths.forWriting(drivePath);
+        resolved = fixture->files.resolvedPath(drivePath);
     } catch (const host::Failure &) {
         return;
     }
     const host::Drive *drive = driveOf(drivePath);
-    FUZZ_CHECK(drive, drivePath << "mapped to" << mapped << "without a drive");
-    // The entry itself may be missing or a link the writer replaces; its folder is on the drive.
-    const QFileInfo entry(mapped);
-    const QString name = entry.fileName();
-    FUZZ_CHECK(!name.isEmpty() && name != u'.' && name != QLatin1String(".."),
-        drivePath << "mapped to" << mapped);
-    const QString folder = QFileInfo(entry.path()).canonicalFilePath();
-    FUZZ_CHECK(isAtOrBelow(folder, canonicalRoot(*drive)),
-        drivePath << "mapped to" << mapped << "in" << folder);
+    FUZZ_CHECK(drive && driveOf(resolved) == drive, drivePath << "resolved to" << resolved);
+    QString mapped;
+    try {
+        mapped = fixture->paths.existing(resolved);
+    } catch (const host::Failure &failure) {
+        FUZZ_CHECK(false, drivePath << "resolved to" << resolved << "which fails:"
+                                    << failure.description());
+    }
+    FUZZ_CHECK(QFileInfo(mapped).canonicalFilePath()
+            == QFileInfo(fixture->paths.existing(drivePath)).canonicalFilePath(),
+        drivePath << "resolved to" << resolved << "which is" << mapped);
+}
+
+// The hidden files in the fixture: none but a temporary file being written.
+QStringList hiddenFiles()
+{
+    QStringList found;
+    QDirIterator entries(fixture->basePath, QDir::Files | QDir::Hidden | QDir::System,
+        QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QString path = entries.next();
+        if (entries.fileName().startsWith(u'.'))
+            found << path;
+    }
+    return found;
+}
+
+// A file written there is staged in a folder on the drive, and removed when not committed.
+void checkForWriting(const QString &drivePath)
+{
+    std::unique_ptr<host::StagedFile> staged;
+    try {
+        const host::DrivePaths::Location location = fixture->paths.locate(drivePath);
+        const std::unique_ptr<host::FolderEntry> entry
+            = host::openDrive(location.drive)->entry(location.names);
+        if (entry->kind() == host::EntryKind::Directory)
+            return;
+        staged = entry->stage();
+    } catch (const host::Failure &) {
+        return;
+    }
+    const host::Drive *drive = driveOf(drivePath);
+    const QStringList temporary = hiddenFiles();
+    FUZZ_CHECK(drive && temporary.size() == 1, drivePath << "staged" << temporary);
+    const QString folder = QFileInfo(QFileInfo(temporary.first()).path()).canonicalFilePath();
+    FUZZ_CHECK(isAtOrBelow(folder, canonicalRoot(*drive)), drivePath << "staged in" << folder);
+    staged.reset();
+    FUZZ_CHECK(hiddenFiles().isEmpty(), drivePath << "left" << hiddenFiles());
 }
 
 } // namespace
@@ -164,6 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (text.startsWith(u'@'))
         text.replace(0, 1, fixture->basePath);
     checkExisting(text);
+    checkResolved(text);
     checkForWriting(text);
     checkExisting(fixture->paths.drivePath(text, QStringLiteral("d:")));
     return 0;
