@@ -5,9 +5,9 @@
 
 #include <QHash>
 #include <algorithm>
-#include <unordered_map>
+#include <functional>
+#include <optional>
 #include <utility>
-#include <vector>
 
 namespace editor {
 
@@ -19,6 +19,7 @@ const QString UnknownLine = u"Unknown line: '%1"_s;
 const QString MoreUnknownLines = u"%1 more unknown lines were not shown."_s;
 const QString CutMark = u"…"_s;
 const QString CantSave = u"You can't save to %1\r\nReason: %2"_s;
+const QString LineBreakInPath = u"The path holds a line break"_s;
 const QString RemovingCaption = u"Autorun.inf removing"_s;
 const QString ReallyDeleteAutorun = u"Do you really want to delete autorun.inf of drive %1 ?"_s;
 const QString DeleteIconAlso = u"Do you want to delete icon '%1' also?"_s;
@@ -28,16 +29,18 @@ const QString CantDelete = u"You can't delete %1\r\nReason: %2"_s;
 // user in hundreds of boxes: the first few are shown, the rest counted.
 constexpr qsizetype ShownUnknownLines = 10;
 
-// Distinct icon paths kept before they are applied, so that a file of ever new paths costs
-// time, not memory in proportion to its size.
-constexpr size_t PendingIconPaths = 1024;
+// Icon paths wait for apply() only while they are this few and this short together: a file of
+// ever new paths then costs a few more pictures tried, never memory in proportion to its size.
+constexpr qsizetype PendingIconPaths = 1024;
+constexpr qsizetype PendingIconCharacters = qsizetype(1024) * 1024;
 
-// The values the lines read since the fields were last brought up to date ask for. Setting
-// widgets and decoding a picture for every line would make a large file load slowly, so the
-// fields take these values only right before a message box and at the end of the file: the
-// user sees exactly what applying each line at once would show, and so applying them earlier
-// changes nothing the user sees. Values are copied into storage kept from line to line, so
-// reading allocates only for an icon path not seen before.
+// The values that the lines read since the fields were last brought up to date ask for.
+// Reading line by line sets Run or TIcon on each key line and tries each icon's picture at
+// once; the user sees the fields only when a message box shows and when the load ends. So the
+// values wait here and apply() sets them right before each box and at the end, as they would
+// stand then: the latest Run and TIcon, and the picture of the latest icon path that loads
+// (when none does, the preview keeps what it showed). A picture is decoded once per box, not
+// once per line.
 class PendingValues
 {
 public:
@@ -46,69 +49,59 @@ public:
         , host(host)
     { }
 
-    void setRun(QStringView text)
+    void setRun(const QString &text) { run = text; }
+
+    void setIcon(const QString &path)
     {
-        run.setUnicode(text.data(), text.size());
-        runRead = true;
+        if (!icons.contains(path))
+            iconCharacters += path.size();
+        icons.insert(path, ++iconLines);
+        if (icons.size() >= PendingIconPaths || iconCharacters >= PendingIconCharacters)
+            apply();
     }
 
-    void setIcon(QStringView path)
+    void apply()
     {
-        ++lastRead;
-        if (const auto known = iconPaths.find(path); known != iconPaths.end()) {
-            known->second = lastRead;
+        if (run)
+            fields.setRun(*std::exchange(run, std::nullopt));
+        if (icons.isEmpty())
             return;
-        }
-        iconPaths.emplace(path.toString(), lastRead);
-        if (iconPaths.size() >= PendingIconPaths)
-            flush();
-    }
+        QList<std::pair<qsizetype, QString>> latestFirst;
+        for (auto icon = icons.cbegin(); icon != icons.cend(); ++icon)
+            latestFirst.append({icon.value(), icon.key()});
+        std::sort(latestFirst.begin(), latestFirst.end(), std::greater<>());
+        icons.clear();
+        iconCharacters = 0;
 
-    void flush()
-    {
-        if (std::exchange(runRead, false))
-            fields.setRun(run);
-        if (iconPaths.empty())
-            return;
-        std::vector<std::pair<qsizetype, QString>> latestFirst;
-        latestFirst.reserve(iconPaths.size());
-        for (const auto &[path, read] : iconPaths)
-            latestFirst.emplace_back(read, path);
-        iconPaths.clear();
-        std::sort(latestFirst.begin(), latestFirst.end(),
-            [](const auto &a, const auto &b) { return a.first > b.first; });
         fields.setIcon(latestFirst.front().second);
-        // The preview shows the picture of the latest icon path that loads; when none does,
-        // it keeps what it showed.
-        for (const auto &[read, path] : latestFirst) {
+        for (const auto &[line, path] : latestFirst) {
             try {
                 fields.setPreview(host.loadPicture(path));
                 return;
-            } catch (const host::Failure &) { }
+            } catch (const host::Failure &) { } // an earlier path's picture, then
         }
     }
 
 private:
-    // Paths are looked up as the views the reading rules give, so only a new path is copied.
-    struct PathHash
-    {
-        using is_transparent = void;
-        size_t operator()(QStringView path) const { return qHash(path, QHashSeed::globalSeed()); }
-    };
-
     Fields &fields;
     host::Host &host;
-    QString run;
-    bool runRead = false;
-    // Each icon path read, once, with when it was last read.
-    std::unordered_map<QString, qsizetype, PathHash, std::equal_to<>> iconPaths;
-    qsizetype lastRead = 0;
+    std::optional<QString> run;
+    // Each icon path read since the last apply(), with the number of its latest icon line.
+    QHash<QString, qsizetype> icons;
+    qsizetype iconLines = 0;
+    qsizetype iconCharacters = 0;
 };
+
+bool holdsLineBreak(const QString &text)
+{
+    return text.contains(u'\r') || text.contains(u'\n');
+}
 
 } // namespace
 
 void Editor::LoadDrive()
 {
+    host::Host::Operation operation(host);
     // The previous drive's values go before anything is read, so a failed load leaves none.
     const QString drive = fields.drive();
     fields.setIcon({});
@@ -136,8 +129,8 @@ void Editor::readAutorun(host::TextReader &file)
     const QString drive = fields.drive();
     PendingValues pending(fields, host);
     qsizetype unknownLines = 0;
-    QString text;
     host::skipOnFailure([&] {
+        QString text;
         while (file.readLine(text)) {
             const AutorunLine line = ReadAutorunLine(text, drive);
             switch (line.kind) {
@@ -152,15 +145,14 @@ void Editor::readAutorun(host::TextReader &file)
                 break;
             case AutorunLine::Unknown:
                 if (++unknownLines <= ShownUnknownLines) {
-                    pending.flush();
-                    const QString shown = line.value.toString();
-                    host.information(UnknownLine.arg(line.cut ? shown + CutMark : shown));
+                    pending.apply();
+                    host.information(UnknownLine.arg(line.cut ? line.value + CutMark : line.value));
                 }
                 break;
             }
         }
     });
-    pending.flush();
+    pending.apply();
     if (unknownLines > ShownUnknownLines)
         host.information(MoreUnknownLines.arg(unknownLines - ShownUnknownLines));
 }
@@ -203,19 +195,23 @@ void Editor::Commit()
 
 void Editor::SaveAutorun()
 {
+    host::Host::Operation operation(host);
     const QString drive = fields.drive();
+    const QString chosenIcon = fields.icon();
     // Any failure leaves for the failure path: one message, no reload.
     try {
+        // A value is one line: a line break in it would write lines of its own.
+        if (holdsLineBreak(fields.run()) || holdsLineBreak(fields.icon()))
+            throw host::Failure(LineBreakInPath);
         // The run value is worked out before the copy, the icon value after it.
-        const QString runValue = StripSameDrive(typedPath(fields.run()), drive);
+        const QString runValue = writtenValue(fields.run());
         std::unique_ptr<host::PendingFile> iconCopy;
         if (fields.copyIcon() != 0) {
             const QString source = fields.icon();
-            const QString copyName = AutorunIconName(drive);
-            fields.setIcon(copyName);
-            iconCopy = host.copyFile(typedPath(source), DriveRoot(drive) + u'\\' + copyName);
+            fields.setIcon(AutorunIconName(drive));
+            iconCopy = host.copyFile(typedPath(source), DriveRoot(drive) + u'\\' + fields.icon());
         }
-        const QString iconValue = StripSameDrive(typedPath(fields.icon()), drive);
+        const QString iconValue = writtenValue(fields.icon());
         const std::unique_ptr<host::TextWriter> file = host.openForWriting(AutorunPath(drive));
         const QStringList lines = AutorunLines(
             fields.enabledRun() != 0, runValue, fields.enabledIcon() != 0, iconValue);
@@ -227,14 +223,24 @@ void Editor::SaveAutorun()
             iconCopy->commit();
         file->commit();
     } catch (const host::Failure &failure) {
+        giveIconBack(chosenIcon);
         host.information(CantSave.arg(drive, failure.description()));
         return;
     }
     LoadDrive();
 }
 
+void Editor::giveIconBack(const QString &chosenIcon)
+{
+    if (fields.icon() == chosenIcon)
+        return;
+    fields.setIcon(chosenIcon);
+    host::skipOnFailure([&] { fields.setPreview(host.loadPicture(typedPath(chosenIcon))); });
+}
+
 void Editor::RemoveAutorun()
 {
+    host::Host::Operation operation(host);
     const QString drive = fields.drive();
     if (!host.question(ReallyDeleteAutorun.arg(DriveRoot(drive).toUpper()), RemovingCaption))
         return;
@@ -253,12 +259,13 @@ void Editor::RemoveAutorun()
 void Editor::offerIconDeletion(bool afterFailure)
 {
     const QString icon = fields.icon();
-    if (!IsRootAutorunIcon(icon, fields.drive()))
+    const QString file = rootAutorunIconFile(icon);
+    if (file.isEmpty())
         return;
     if (!host.question(DeleteIconAlso.arg(icon), RemovingCaption))
         return;
     try {
-        host.deleteFile(typedPath(icon));
+        host.deleteFile(file);
     } catch (const host::Failure &failure) {
         if (!afterFailure) {
             offerIconDeletion(true); // the failure path asks once more
@@ -266,6 +273,21 @@ void Editor::offerIconDeletion(bool afterFailure)
         }
         host.information(CantDelete.arg(icon, failure.description()));
     }
+}
+
+QString Editor::rootAutorunIconFile(const QString &icon)
+{
+    const QString drive = fields.drive();
+    if (!IsRootAutorunIcon(icon, drive))
+        return {};
+    QString file;
+    host::skipOnFailure([&] { file = host.resolvedPath(typedPath(icon)); });
+    return IsRootAutorunIcon(file, drive) ? file : QString();
+}
+
+QString Editor::writtenValue(const QString &text) const
+{
+    return StripSameDrive(host.fromNativePath(text), fields.drive());
 }
 
 QString Editor::typedPath(const QString &text) const

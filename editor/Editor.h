@@ -27,10 +27,19 @@ public:
 private:
     // LoadDrive's reading of the open autorun.inf; a failing step is skipped.
     void readAutorun(host::TextReader &file);
+    // A failed save shows the icon the user chose again, not the copy's name.
+    void giveIconBack(const QString &chosenIcon);
     // RemoveAutorun's icon question, asked once more when a deletion fails on the normal path.
     void offerIconDeletion(bool afterFailure);
-    // The drive-form path a text from the fields names; one without a drive lies on the
-    // selected drive. An empty text names no file and stays empty.
+    // The file `icon` names when it is the drive's own autorun icon both as written and as
+    // resolved on the drive ("c:\autorun\..\DCIM\x.jpg" is not); else empty, as when it
+    // names no existing file.
+    QString rootAutorunIconFile(const QString &icon);
+    // How a field's text is written to autorun.inf: StripSameDrive of the text as typed, a
+    // platform path typed by hand ("/media/x/a.exe") in drive form first.
+    QString writtenValue(const QString &text) const;
+    // The drive-form path a text from the fields names, for the host; one without a drive
+    // lies on the selected drive. An empty text names no file and stays empty.
     QString typedPath(const QString &text) const;
 
     Fields &fields;

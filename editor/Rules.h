@@ -8,8 +8,7 @@ namespace editor {
 
 // The rules that turn the drive entry ("c: [system]") into paths, names and the window
 // title, and the autorun file's reading and writing rules. Characters are counted from 1;
-// the first n characters of a shorter text are the whole text; lower-casing works character
-// by character.
+// the first n characters of a shorter text are the whole text.
 
 // "c:"
 QString DriveRoot(const QString &driveEntry);
@@ -29,8 +28,7 @@ bool IsRootAutorunIcon(QStringView path, QStringView driveEntry);
 // path too short to strip ("c:").
 QString StripSameDrive(const QString &path, const QString &driveEntry);
 
-// One line of autorun.inf as the reading rules see it, the whole line lower-cased. The value
-// lies in the line's own characters: it is valid while the line is unchanged.
+// One line of autorun.inf as the reading rules see it, the whole line lower-cased.
 struct AutorunLine
 {
     enum Kind {
@@ -41,7 +39,7 @@ struct AutorunLine
         Unknown, // anything else: value is the line, cut to UnknownLineShown characters
     };
     Kind kind = Ignored;
-    QStringView value;
+    QString value;
     // An unknown line had more characters than its value holds.
     bool cut = false;
 };
@@ -49,10 +47,10 @@ struct AutorunLine
 // How much of an unknown line is kept for showing it.
 inline constexpr qsizetype UnknownLineShown = 200;
 
-// Applies the reading rules to one line of the drive's autorun.inf, working in the line's own
-// characters, so reading a file costs no copy of its lines. An icon path whose second
-// character is not ":" lies in the drive's root.
-AutorunLine ReadAutorunLine(QString &line, QStringView driveEntry);
+// Applies the reading rules to one line of the drive's autorun.inf. An icon path whose second
+// character is not ":" lies in the drive's root. A key line as long as the reader keeps of a
+// line (host::KeptLineLength) may have lost the end of its path, so it is an unknown line.
+AutorunLine ReadAutorunLine(const QString &line, const QString &driveEntry);
 
 // The lines of autorun.inf as written: the header, then "OPEN=" and "ICON=" lines for the
 // values that are enabled.

@@ -1,5 +1,6 @@
 // The autorun file as a crafted medium may hold it: any bytes, through the host's line
-// decoding and the editor's reading rules; and the lines read, written back and read again.
+// decoding and the editor's reading rules, each line checked against the rules written out
+// plainly; and the lines read, written back and read again.
 
 #include "editor/Rules.h"
 #include "fuzz/Check.h"
@@ -32,36 +33,42 @@ QStringList decodeAll(QByteArrayView bytes, qsizetype chunkSize)
     return lines;
 }
 
+// The reading rules written out plainly, as the reference for every line: Qt lower-cases the
+// whole line, then its first five characters decide.
+editor::AutorunLine expectedReading(const QString &line, const QString &driveEntry)
+{
+    using editor::AutorunLine;
+    const QString lower = line.toLower();
+    if (lower.size() <= 5)
+        return {AutorunLine::Ignored, QString(), false};
+    const QString key = lower.left(5);
+    const QString rest = lower.mid(5);
+    // The reader keeps no more of a line than this: a path in it may have lost its end.
+    const bool whole = line.size() < host::KeptLineLength;
+    if (key == QStringLiteral("icon=") && whole) {
+        if (rest.size() >= 2 && rest.at(1) == u':')
+            return {AutorunLine::Icon, rest, false};
+        return {AutorunLine::Icon, driveEntry.left(2) + QStringLiteral("\\") + rest, false};
+    }
+    if (key == QStringLiteral("open=") && whole)
+        return {AutorunLine::Program, rest, false};
+    if (key == QStringLiteral("[auto"))
+        return {AutorunLine::Header, QString(), false};
+    QString shown = lower.left(editor::UnknownLineShown);
+    if (shown.size() < lower.size() && shown.back().isHighSurrogate())
+        shown.chop(1);
+    return {AutorunLine::Unknown, shown, shown.size() < lower.size()};
+}
+
 void checkReadingRules(const QString &line, const QString &driveEntry)
 {
-    QString text = line;
-    const editor::AutorunLine read = editor::ReadAutorunLine(text, driveEntry);
-    const QString root = editor::DriveRoot(driveEntry);
-    FUZZ_CHECK((read.kind == editor::AutorunLine::Ignored) == (line.size() <= 5), line);
-    switch (read.kind) {
-    case editor::AutorunLine::Icon:
-        // Either a path with a drive of its own or one completed to the drive's root.
-        FUZZ_CHECK(read.value.startsWith(root + u'\\')
-                || (read.value.size() >= 2 && read.value[1] == u':'),
-            line << read.value);
-        editor::IsRootAutorunIcon(read.value, driveEntry);
-        break;
-    case editor::AutorunLine::Program:
-        FUZZ_CHECK(read.value.size() == line.size() - 5, line << read.value);
-        break;
-    case editor::AutorunLine::Unknown:
-        FUZZ_CHECK(read.value.size() <= editor::UnknownLineShown, line);
-        FUZZ_CHECK(read.cut == (read.value.size() < line.size()), line << read.value);
-        // Never a character made of two UTF-16 units cut in half.
-        FUZZ_CHECK(!read.cut || !read.value.back().isHighSurrogate()
-                || !line[read.value.size()].isLowSurrogate(),
-            line << read.value);
-        break;
-    case editor::AutorunLine::Header:
-    case editor::AutorunLine::Ignored:
-        FUZZ_CHECK(read.value.isEmpty(), line << read.value);
-        break;
-    }
+    const editor::AutorunLine read = editor::ReadAutorunLine(line, driveEntry);
+    const editor::AutorunLine expected = expectedReading(line, driveEntry);
+    FUZZ_CHECK(
+        read.kind == expected.kind && read.value == expected.value && read.cut == expected.cut,
+        line << "read as" << read.kind << read.value << read.cut << "\nexpected" << expected.kind
+             << expected.value << expected.cut);
+    editor::IsRootAutorunIcon(read.value, driveEntry);
 }
 
 } // namespace
@@ -92,6 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     for (const QString &line : lines) {
         FUZZ_CHECK(!line.contains(u'\r') && !line.contains(u'\n'), line);
+        FUZZ_CHECK(line.size() <= host::KeptLineLength, line.size());
         for (const QString &driveEntry : {QStringLiteral("e: [TARNSTICK]"), QStringLiteral("c:")})
             checkReadingRules(line, driveEntry);
     }

@@ -5,8 +5,6 @@
 #include <QStringDecoder>
 #include <QtEndian>
 #include <algorithm>
-#include <bit>
-#include <cstring>
 
 namespace host {
 
@@ -15,65 +13,16 @@ namespace {
 constexpr char Utf8Bom[] = "\xEF\xBB\xBF";
 constexpr char Utf16LEBom[] = "\xFF\xFE";
 constexpr char Utf16BEBom[] = "\xFE\xFF";
-constexpr qsizetype LongestBom = 3;
 constexpr char LineEnd[] = "\r\n";
 constexpr char Utf16LELineEnd[] = "\r\0\n\0";
 
-constexpr quint64 LowBytes = 0x0101010101010101ULL;
-constexpr quint64 HighBits = 0x8080808080808080ULL;
-
-// The first CR or LF in [from, to), else `to`; `ascii` tells whether every byte before it
-// is below 0x80. Eight bytes at a time: a word with no byte below 0x0E holds no line end;
-// in one that has, the bytes equal to CR or LF are marked, and the lowest mark is exact.
-qsizetype scanBytes(const char *data, qsizetype from, qsizetype to, bool &ascii)
-{
-    const auto zeroBytes = [](quint64 word) { return (word - LowBytes) & ~word & HighBits; };
-    quint64 seen = 0;
-    qsizetype pos = from;
-    for (; to - pos >= qsizetype(sizeof(quint64)); pos += sizeof(quint64)) {
-        quint64 word = 0;
-        std::memcpy(&word, data + pos, sizeof word);
-        if (((word - LowBytes * 0x0E) & ~word & HighBits) != 0) {
-            const quint64 marks
-                = zeroBytes(word ^ (LowBytes * '\n')) | zeroBytes(word ^ (LowBytes * '\r'));
-            if (marks != 0) {
-                const int before = std::countr_zero(marks) / 8;
-                seen |= word & ((quint64(1) << (before * 8)) - 1);
-                ascii = (seen & HighBits) == 0;
-                return pos + before;
-            }
-        }
-        seen |= word;
-    }
-    for (; pos < to; ++pos) {
-        const auto byte = static_cast<unsigned char>(data[pos]);
-        if (byte == '\n' || byte == '\r')
-            break;
-        seen |= byte;
-    }
-    ascii = (seen & HighBits) == 0;
-    return pos;
-}
+// The bytes kept of a line: enough for KeptLineLength units in every encoding, even after the
+// last character of a cut UTF-8 line is dropped.
+constexpr qsizetype KeptLineBytes = 4 * KeptLineLength;
 
 bool isAscii(QByteArrayView bytes)
 {
-    const char *p = bytes.data();
-    const char *const e = p + bytes.size();
-    quint64 seen = 0;
-    for (; e - p >= qsizetype(sizeof seen); p += sizeof seen) {
-        quint64 word = 0;
-        std::memcpy(&word, p, sizeof word);
-        seen |= word;
-    }
-    for (; p < e; ++p)
-        seen |= static_cast<unsigned char>(*p);
-    return (seen & HighBits) == 0;
-}
-
-// ASCII bytes into `line`, in its own storage when that is large enough.
-void assignAscii(QByteArrayView bytes, QString &line)
-{
-    line = QLatin1StringView(bytes.data(), bytes.size());
+    return std::all_of(bytes.begin(), bytes.end(), [](char byte) { return uchar(byte) < 0x80; });
 }
 
 // UTF-8 that keeps a U+FEFF at a line's start as the character it is there.
@@ -82,6 +31,32 @@ QString fromUtf8(QByteArrayView bytes)
     QStringDecoder decoder(QStringDecoder::Utf8,
         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     return decoder.decode(bytes);
+}
+
+// UTF-16 units as they stand, unpaired surrogates included; an odd byte at the end is one
+// broken character.
+QString fromUtf16(QByteArrayView bytes, bool bigEndian)
+{
+    QString text(bytes.size() / 2, Qt::Uninitialized);
+    auto *const units = reinterpret_cast<char16_t *>(text.data());
+    if (bigEndian)
+        qFromBigEndian<char16_t>(bytes.data(), text.size(), units);
+    else
+        qFromLittleEndian<char16_t>(bytes.data(), text.size(), units);
+    if (bytes.size() % 2 != 0)
+        text += QChar::ReplacementCharacter;
+    return text;
+}
+
+// A line cut inside a UTF-8 sequence still reads as UTF-8 once its last character goes, whole
+// or in part: at most three continuation bytes and the byte that leads them.
+QByteArrayView withoutLastCharacter(QByteArrayView bytes)
+{
+    for (int i = 0; i < 3 && !bytes.isEmpty() && (uchar(bytes.back()) & 0xC0) == 0x80; ++i)
+        bytes.chop(1);
+    if (!bytes.isEmpty() && uchar(bytes.back()) >= 0xC0)
+        bytes.chop(1);
+    return bytes;
 }
 
 QByteArray encodeUtf16LE(const QStringList &lines)
@@ -119,165 +94,128 @@ QByteArray encodeLines(const QStringList &lines)
 
 LineDecoder::LineDecoder(Read read, qsizetype chunkSize)
     : read(std::move(read))
-    , buffer(std::max(chunkSize, LongestBom), Qt::Uninitialized)
+    , chunkSize(std::max(chunkSize, qsizetype(1)))
 { }
 
 bool LineDecoder::readLine(QString &line)
 {
-    if (!hasData())
+    if (!encoding)
+        encoding = readByteOrderMark();
+    if (at == bytes.size() && !readMore())
         return false;
+
+    const qsizetype unit = unitSize();
+    // The line's bytes up to its line end; past KeptLineBytes they are passed over unstored.
+    QByteArray kept;
+    bool cut = false;
+    const auto keep = [&](qsizetype from, qsizetype count) {
+        const qsizetype room = KeptLineBytes - kept.size();
+        cut = cut || count > room;
+        kept.append(bytes.constData() + from, std::min(count, room));
+    };
     for (;;) {
-        bool ascii = false;
-        const qsizetype lineEnd = findLineEnd(ascii);
-        if (lineEnd >= 0) {
-            const QByteArrayView tail(buffer.constData() + begin, lineEnd - begin);
-            const bool carriageReturn = !isLineFeedAt(lineEnd);
-            begin = lineEnd + unit;
-            if (carriageReturn) {
-                if (end - begin >= unit) {
-                    if (isLineFeedAt(begin))
-                        begin += unit;
-                } else {
-                    lineFeedMayFollow = true;
-                }
-            }
-            if (pending.isEmpty()) {
-                if (ascii)
-                    assignAscii(tail, line);
-                else
-                    decode(tail, line);
-                return true;
-            }
-            pending.append(tail);
-            decode(pending, line);
-            pending.clear();
-            return true;
+        qsizetype end = at;
+        while (end + unit <= bytes.size() && unitAt(end) != u'\r' && unitAt(end) != u'\n')
+            end += unit;
+        keep(at, end - at);
+        at = end;
+        if (end + unit <= bytes.size()) {
+            const bool carriageReturn = unitAt(end) == u'\r';
+            at += unit;
+            if (carriageReturn)
+                skipLineFeed();
+            break;
         }
-        const qsizetype whole = (end - begin) / unit * unit;
-        pending.append(buffer.constData() + begin, whole);
-        begin += whole;
-        if (!fill()) {
+        if (!readMore()) {
             // The last line has no line end; an odd byte left of UTF-16 still belongs to it.
-            pending.append(buffer.constData() + begin, end - begin);
-            begin = end;
-            decode(pending, line);
-            pending.clear();
-            return true;
+            keep(at, bytes.size() - at);
+            at = bytes.size();
+            break;
         }
     }
-}
 
-void LineDecoder::start()
-{
-    started = true;
-    while (end - begin < LongestBom && fill()) { }
-    const QByteArrayView head(buffer.constData() + begin, end - begin);
-    if (head.startsWith(Utf8Bom)) {
-        encoding = Encoding::Utf8;
-        begin += sizeof Utf8Bom - 1;
-    } else if (head.startsWith(Utf16LEBom)) {
-        encoding = Encoding::Utf16LE;
-        unit = 2;
-        begin += sizeof Utf16LEBom - 1;
-    } else if (head.startsWith(Utf16BEBom)) {
-        encoding = Encoding::Utf16BE;
-        unit = 2;
-        begin += sizeof Utf16BEBom - 1;
-    }
-}
-
-// Keeps the bytes not yet taken (less than a line's worth) and reads more after them.
-bool LineDecoder::fill()
-{
-    if (exhausted)
-        return false;
-    const qsizetype kept = end - begin;
-    if (kept > 0 && begin > 0)
-        std::memmove(buffer.data(), buffer.constData() + begin, kept);
-    begin = 0;
-    end = kept;
-    const qsizetype got = read(buffer.data() + end, buffer.size() - end);
-    if (got <= 0) {
-        exhausted = true;
-        return false;
-    }
-    end += got;
+    line = decode(kept, cut);
+    line.truncate(KeptLineLength);
     return true;
 }
 
-// Whether a line is left once the next read is in and an LF after a CR is passed.
-bool LineDecoder::awaitData()
+// Reads enough for the longest BOM and passes the one found.
+LineDecoder::Encoding LineDecoder::readByteOrderMark()
 {
-    if (!started)
-        start();
-    for (;;) {
-        const qsizetype available = end - begin;
-        if (available >= unit || (available > 0 && exhausted)) {
-            if (lineFeedMayFollow) {
-                lineFeedMayFollow = false;
-                if (available >= unit && isLineFeedAt(begin)) {
-                    begin += unit;
-                    continue;
-                }
-            }
-            return true;
+    struct Mark
+    {
+        QByteArrayView bytes;
+        Encoding encoding;
+    };
+    static constexpr Mark Marks[] = {{Utf8Bom, Encoding::Utf8}, {Utf16LEBom, Encoding::Utf16LE},
+        {Utf16BEBom, Encoding::Utf16BE}};
+    while (bytes.size() - at < qsizetype(sizeof Utf8Bom - 1) && readMore()) { }
+    for (const Mark &mark : Marks) {
+        if (QByteArrayView(bytes).sliced(at).startsWith(mark.bytes)) {
+            at += mark.bytes.size();
+            return mark.encoding;
         }
-        if (!fill() && end == begin)
-            return false;
     }
+    return Encoding::PerLine;
 }
 
-// The position of the first CR or LF from `begin` on, or -1; `ascii` tells whether every
-// byte before it is below 0x80, so such a line needs no further look.
-qsizetype LineDecoder::findLineEnd(bool &ascii) const
+// Reads the next bytes after those not yet taken; false at the end of the stream.
+bool LineDecoder::readMore()
 {
-    const char *const data = buffer.constData();
-    if (unit == 1) {
-        const qsizetype found = scanBytes(data, begin, end, ascii);
-        return found < end ? found : -1;
-    }
-    ascii = false;
-    const qsizetype highByte = encoding == Encoding::Utf16LE ? 1 : 0;
-    const qsizetype last = begin + (end - begin) / 2 * 2;
-    for (qsizetype pos = begin; pos < last; pos += 2) {
-        const char low = data[pos + 1 - highByte];
-        if (data[pos + highByte] == 0 && (low == '\n' || low == '\r'))
-            return pos;
-    }
-    return -1;
+    QByteArray more(chunkSize, Qt::Uninitialized);
+    const qsizetype got = read(more.data(), more.size());
+    if (got <= 0)
+        return false;
+    bytes.remove(0, at);
+    at = 0;
+    bytes.append(more.constData(), got);
+    return true;
 }
 
-void LineDecoder::decode(QByteArrayView bytes, QString &line) const
+// After a CR, an LF belongs to the same line end, even when it comes with the next read.
+void LineDecoder::skipLineFeed()
 {
-    switch (encoding) {
-    case Encoding::PerLine:
-        if (isAscii(bytes))
-            assignAscii(bytes, line);
-        else if (bytes.isValidUtf8())
-            line = fromUtf8(bytes);
-        else
-            line = fromCodePage(bytes);
-        return;
-    case Encoding::Utf8:
-        if (isAscii(bytes))
-            assignAscii(bytes, line);
-        else
-            line = fromUtf8(bytes);
-        return;
+    while (bytes.size() - at < unitSize() && readMore()) { }
+    if (bytes.size() - at >= unitSize() && unitAt(at) == u'\n')
+        at += unitSize();
+}
+
+qsizetype LineDecoder::unitSize() const
+{
+    return *encoding == Encoding::Utf16LE || *encoding == Encoding::Utf16BE ? 2 : 1;
+}
+
+// The code unit at `pos`: a byte, or two in UTF-16.
+char16_t LineDecoder::unitAt(qsizetype pos) const
+{
+    const auto byte = [this, pos](qsizetype i) { return char16_t(uchar(bytes[pos + i])); };
+    switch (*encoding) {
     case Encoding::Utf16LE:
+        return char16_t(byte(0) | byte(1) << 8);
     case Encoding::Utf16BE:
+        return char16_t(byte(0) << 8 | byte(1));
+    case Encoding::PerLine:
+    case Encoding::Utf8:
         break;
     }
-    const qsizetype units = bytes.size() / 2;
-    const bool oddByte = bytes.size() % 2 != 0;
-    line.resize(units + (oddByte ? 1 : 0));
-    auto *const text = reinterpret_cast<char16_t *>(line.data());
-    if (encoding == Encoding::Utf16LE)
-        qFromLittleEndian<char16_t>(bytes.data(), units, text);
-    else
-        qFromBigEndian<char16_t>(bytes.data(), units, text);
-    if (oddByte)
-        text[units] = QChar::ReplacementCharacter;
+    return byte(0);
+}
+
+QString LineDecoder::decode(QByteArrayView line, bool cut) const
+{
+    switch (*encoding) {
+    case Encoding::PerLine:
+        if (cut)
+            line = withoutLastCharacter(line);
+        return line.isValidUtf8() ? fromUtf8(line) : fromCodePage(line);
+    case Encoding::Utf8:
+        return fromUtf8(cut ? withoutLastCharacter(line) : line);
+    case Encoding::Utf16LE:
+        return fromUtf16(line, false);
+    case Encoding::Utf16BE:
+        return fromUtf16(line, true);
+    }
+    return {};
 }
 
 } // namespace host

@@ -72,6 +72,8 @@ private Q_SLOTS:
     void readsAnUpperCaseFileName();
     void showsTenUnknownLinesAndCountsTheRest();
     void cutsALongUnknownLine();
+    void keyLineLongerThanAnyPathIsUnknown_data();
+    void keyLineLongerThanAnyPathIsUnknown();
     void binaryFileEndsAfterElevenBoxes();
     void notARegularFile_data();
     void notARegularFile();
@@ -235,6 +237,32 @@ void TestLoadDrive::cutsALongUnknownLine()
 
     const QString shown = QString::fromLatin1(line.left(200)).toLower();
     QCOMPARE(host.messages, QStringList {u"Unknown line: '"_s + shown + u"…"_s});
+}
+
+void TestLoadDrive::keyLineLongerThanAnyPathIsUnknown_data()
+{
+    QTest::addColumn<QByteArray>("key");
+    QTest::newRow("icon") << "ICON="_ba;
+    QTest::newRow("open") << "OPEN="_ba;
+}
+
+// Longer than a line the reader keeps whole, so its path may have lost its end: shown as an
+// unknown line, and the values read before it stay.
+void TestLoadDrive::keyLineLongerThanAnyPathIsUnknown()
+{
+    QFETCH(QByteArray, key);
+    FakeHost host;
+    addDrives(host);
+    const QByteArray line = key + QByteArray(40000, 'X');
+    host.writeFile(u'c', u"autorun.inf"_s, "open=a.exe\r\nicon=red.png\r\n" + line + "\r\n");
+    FakeFields fields(u"c: [x]"_s);
+
+    editor::Editor(fields, host).LoadDrive();
+
+    const QString shown = QString::fromLatin1(line.left(200)).toLower();
+    QCOMPARE(host.messages, QStringList {u"Unknown line: '"_s + shown + u"…"_s});
+    QCOMPARE(fields.run(), u"a.exe"_s);
+    QCOMPARE(fields.icon(), u"c:\\red.png"_s);
 }
 
 void TestLoadDrive::binaryFileEndsAfterElevenBoxes()

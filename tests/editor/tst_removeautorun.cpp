@@ -1,8 +1,10 @@
 #include "FakeFields.h"
 #include "FakeHost.h"
 #include "editor/Editor.h"
+#include "host/Failure.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -28,6 +30,18 @@ QStringList asked(const FakeHost &host)
     return messages;
 }
 
+// A medium that refuses to delete the icon copy.
+class RefusingHost : public FakeHost
+{
+public:
+    void deleteFile(const QString &path) override
+    {
+        if (path.contains(u"autorunc.ico"_s, Qt::CaseInsensitive))
+            throw host::Failure(u"Operation not permitted"_s);
+        FakeHost::deleteFile(path);
+    }
+};
+
 // The user has cleared "Enable autorun.inf" on drive c: [x] showing `icon`.
 void clearedWith(FakeFields &fields, const QString &icon)
 {
@@ -49,7 +63,8 @@ private Q_SLOTS:
     void noChangesNothing();
     void asksAgainAfterAFailedIconDeletion();
     void failedIconDeletionAfterAFailureIsReported();
-    void deletionNeverLeavesTheDrive();
+    void iconQuestionOnlyForTheDrivesOwnIcon_data();
+    void iconQuestionOnlyForTheDrivesOwnIcon();
 };
 
 void TestRemoveAutorun::deletesBothFilesAfterTwoYes()
@@ -127,9 +142,10 @@ void TestRemoveAutorun::noChangesNothing()
 
 void TestRemoveAutorun::asksAgainAfterAFailedIconDeletion()
 {
-    FakeHost host;
+    RefusingHost host;
     host.addDrive(u'c', u"x"_s);
     host.writeFile(u'c', u"autorun.inf"_s, "[autorun]\r\n");
+    host.writeFile(u'c', u"Autorunc.ico"_s, "icon");
     FakeFields fields(u"c: [x]"_s);
     clearedWith(fields, u"c:\\autorunc.ico"_s);
     host.answerQuestion(true);
@@ -141,14 +157,16 @@ void TestRemoveAutorun::asksAgainAfterAFailedIconDeletion()
     const QString again = iconQuestion(u"c:\\autorunc.ico"_s);
     QCOMPARE(asked(host), (QStringList {ReallyDelete, again, again}));
     QCOMPARE(host.messages,
-        QStringList {u"You can't delete c:\\autorunc.ico\r\nReason: No such file or directory"_s});
+        QStringList {u"You can't delete c:\\autorunc.ico\r\nReason: Operation not permitted"_s});
     QVERIFY(!host.exists(u'c', u"autorun.inf"_s));
+    QVERIFY(host.exists(u'c', u"Autorunc.ico"_s));
 }
 
 void TestRemoveAutorun::failedIconDeletionAfterAFailureIsReported()
 {
-    FakeHost host;
+    RefusingHost host;
     host.addDrive(u'c', u"x"_s);
+    host.writeFile(u'c', u"Autorunc.ico"_s, "icon");
     FakeFields fields(u"c: [x]"_s);
     clearedWith(fields, u"c:\\autorunc.ico"_s);
     host.answerQuestion(true);
@@ -158,31 +176,63 @@ void TestRemoveAutorun::failedIconDeletionAfterAFailureIsReported()
 
     QCOMPARE(asked(host), (QStringList {ReallyDelete, iconQuestion(u"c:\\autorunc.ico"_s)}));
     QCOMPARE(host.messages,
-        QStringList {u"You can't delete c:\\autorunc.ico\r\nReason: No such file or directory"_s});
+        QStringList {u"You can't delete c:\\autorunc.ico\r\nReason: Operation not permitted"_s});
 }
 
-void TestRemoveAutorun::deletionNeverLeavesTheDrive()
+void TestRemoveAutorun::iconQuestionOnlyForTheDrivesOwnIcon_data()
 {
+    QTest::addColumn<QString>("icon");
+    // The file on c: that the icon names, and where it leads when it is a link.
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("linkTarget");
+    QTest::addColumn<bool>("questioned");
+    QTest::newRow("the copy, spelled otherwise")
+        << u"C:\\AUTORUNC.ICO"_s << u"Autorunc.ico"_s << QString() << true;
+    QTest::newRow("in a folder named autorun")
+        << u"c:\\autorun\\x.ico"_s << u"autorun/x.ico"_s << QString() << true;
+    QTest::newRow("out of the autorun folder through ..")
+        << u"c:\\autorun\\..\\DCIM\\Photo.jpg"_s << u"DCIM/Photo.jpg"_s << QString() << false;
+    QTest::newRow("above the root through ..")
+        << u"c:\\autorun\\..\\..\\x"_s << u"x"_s << QString() << false;
+    QTest::newRow("a link named like the copy, leading to a photo")
+        << u"c:\\autorunc.ico"_s << u"Autorunc.ico"_s << u"DCIM/Photo.jpg"_s << false;
+    QTest::newRow("no such file") << u"c:\\autorunc.ico"_s << QString() << QString() << false;
+}
+
+// The question is asked, and the file deleted, only when the file the icon really names on the
+// drive is the drive's own icon too.
+void TestRemoveAutorun::iconQuestionOnlyForTheDrivesOwnIcon()
+{
+    QFETCH(QString, icon);
+    QFETCH(QString, file);
+    QFETCH(QString, linkTarget);
+    QFETCH(bool, questioned);
     FakeHost host;
     host.addDrive(u'c', u"x"_s);
-    host.writeFile(u'c', u"x"_s, "inside");
-    const QString outside = host.root(u'c') + u"/../x"_s;
-    QFile file(outside);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("outside");
-    file.close();
+    host.writeFile(u'c', u"autorun.inf"_s, "[autorun]\r\n");
+    host.writeFile(u'c', u"autorun/readme.txt"_s, "a folder named autorun");
+    host.writeFile(u'c', u"DCIM/Photo.jpg"_s, "photo");
+    if (!linkTarget.isEmpty())
+        QVERIFY(QFile::link(linkTarget, host.root(u'c') + u'/' + file));
+    else if (!file.isEmpty())
+        host.writeFile(u'c', file, "file");
     FakeFields fields(u"c: [x]"_s);
-    const QString icon = u"c:\\autorun\\..\\..\\x"_s;
     clearedWith(fields, icon);
     host.answerQuestion(true);
-    host.answerQuestion(true);
+    if (questioned)
+        host.answerQuestion(true);
 
     editor::Editor(fields, host).Commit();
 
-    QCOMPARE(asked(host), (QStringList {ReallyDelete, iconQuestion(icon)}));
-    QVERIFY(!host.exists(u'c', u"x"_s));
-    QVERIFY(QFile::exists(outside));
-    QVERIFY(host.messages.isEmpty());
+    QStringList expected {ReallyDelete};
+    if (questioned)
+        expected << iconQuestion(icon);
+    QCOMPARE(asked(host), expected);
+    QCOMPARE(host.messages, QStringList());
+    if (!file.isEmpty())
+        QCOMPARE(QFileInfo(host.root(u'c') + u'/' + file).exists(), !questioned);
+    QVERIFY(host.exists(u'c', u"DCIM/Photo.jpg"_s));
+    QVERIFY(!host.exists(u'c', u"autorun.inf"_s));
 }
 
 QTEST_GUILESS_MAIN(TestRemoveAutorun)

@@ -1,5 +1,6 @@
 #include "editor/Rules.h"
 #include "host/Failure.h"
+#include "host/TextCodec.h"
 
 #include <QTest>
 
@@ -149,6 +150,9 @@ void TestRules::readingRules_data()
     QTest::newRow("other key") << u"label=My disk"_s << AutorunLine::Unknown << u"label=my disk"_s;
     QTest::newRow("other section") << u"[Strings]"_s << AutorunLine::Unknown << u"[strings]"_s;
     QTest::newRow("comment") << u"; a comment"_s << AutorunLine::Unknown << u"; a comment"_s;
+    const QString longestPath(32767, u'p');
+    QTest::newRow("icon of the longest path Windows accepts") << u"icon=d:"_s
+            + longestPath.sliced(2) << AutorunLine::Icon << u"d:"_s + longestPath.sliced(2);
 }
 
 void TestRules::readingRules()
@@ -156,7 +160,7 @@ void TestRules::readingRules()
     QFETCH(QString, line);
     QFETCH(AutorunLine::Kind, kind);
     QFETCH(QString, value);
-    const AutorunLine read = editor::ReadAutorunLine(line, u"c: [x]");
+    const AutorunLine read = editor::ReadAutorunLine(line, u"c: [x]"_s);
     QCOMPARE(read.kind, kind);
     QCOMPARE(read.value, value);
     QVERIFY(!read.cut);
@@ -173,6 +177,12 @@ void TestRules::unknownLineIsCutForShowing_data()
     const QString pair = u"\U0001F600"_s;
     QTest::newRow("two-unit character at the cut")
         << full.left(199) + pair << full.left(199).toLower() << true;
+    // The reader keeps no more of a line than this: its path may have lost its end.
+    const QString cutPath(host::KeptLineLength - 5, u'P');
+    QTest::newRow("icon line as long as a reader keeps")
+        << u"ICON="_s + cutPath << (u"icon="_s + cutPath).left(200).toLower() << true;
+    QTest::newRow("open line as long as a reader keeps")
+        << u"open="_s + cutPath << (u"open="_s + cutPath).left(200).toLower() << true;
 }
 
 void TestRules::unknownLineIsCutForShowing()
@@ -180,7 +190,7 @@ void TestRules::unknownLineIsCutForShowing()
     QFETCH(QString, line);
     QFETCH(QString, shown);
     QFETCH(bool, cut);
-    const AutorunLine read = editor::ReadAutorunLine(line, u"c: [x]");
+    const AutorunLine read = editor::ReadAutorunLine(line, u"c: [x]"_s);
     QCOMPARE(read.kind, AutorunLine::Unknown);
     QCOMPARE(read.value, shown);
     QCOMPARE(read.cut, cut);

@@ -44,7 +44,12 @@ private Q_SLOTS:
     void writtenBytes();
     void flagsDecideTheLines_data();
     void flagsDecideTheLines();
+    void nativePathIsWrittenInDriveForm_data();
     void nativePathIsWrittenInDriveForm();
+    void refusesALineBreak_data();
+    void refusesALineBreak();
+    void failedSaveGivesTheIconBack_data();
+    void failedSaveGivesTheIconBack();
     void reloadShowsWhatWasWritten();
     void copiesAForeignIcon_data();
     void copiesAForeignIcon();
@@ -67,6 +72,13 @@ void TestSaveAutorun::writtenBytes_data()
     QTest::newRow("relative paths stay relative")
         << u"Setup.exe"_s << u"pics\\x.ico"_s
         << "[autorun]\r\nOPEN=Setup.exe\r\nICON=pics\\x.ico\r\n"_ba;
+    QTest::newRow("UNC path as typed") << u"\\\\server\\share\\x.exe"_s << QString()
+                                       << "[autorun]\r\nOPEN=\\\\server\\share\\x.exe\r\n"_ba;
+    QTest::newRow("paths from the root as typed")
+        << u"\\Setup.exe"_s << u"\\pics\\x.ico"_s
+        << "[autorun]\r\nOPEN=\\Setup.exe\r\nICON=\\pics\\x.ico\r\n"_ba;
+    QTest::newRow("the root alone as typed")
+        << u"\\"_s << QString() << "[autorun]\r\nOPEN=\\\r\n"_ba;
     QTest::newRow("blanks only") << u"  "_s << u" "_s << "[autorun]\r\nOPEN=  \r\nICON= \r\n"_ba;
     QTest::newRow("icon only") << QString() << u"d:\\art\\disk.ico"_s
                                << "[autorun]\r\nICON=d:\\art\\disk.ico\r\n"_ba;
@@ -122,17 +134,33 @@ void TestSaveAutorun::flagsDecideTheLines()
     QCOMPARE(host.readFile(u'c', u"autorun.inf"_s), bytes);
 }
 
+void TestSaveAutorun::nativePathIsWrittenInDriveForm_data()
+{
+    QTest::addColumn<QChar>("drive");
+    QTest::addColumn<QString>("below");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("another drive")
+        << QChar(u'd') << u"/Art/Disk.ico"_s << "[autorun]\r\nICON=d:\\Art\\Disk.ico\r\n"_ba;
+    QTest::newRow("the drive itself, stripped")
+        << QChar(u'c') << u"/Art/Disk.ico"_s << "[autorun]\r\nICON=Art\\Disk.ico\r\n"_ba;
+}
+
+// A platform path typed by hand is written as the drive-form path it names.
 void TestSaveAutorun::nativePathIsWrittenInDriveForm()
 {
+    QFETCH(QChar, drive);
+    QFETCH(QString, below);
+    QFETCH(QByteArray, bytes);
     FakeHost host;
     host.addDrive(u'c', u"x"_s);
-    const QString native = host.addDrive(u'd') + u"/Art/Disk.ico"_s;
+    host.addDrive(u'd');
     FakeFields fields(u"c: [x]"_s);
-    enter(fields, QString(), native);
+    enter(fields, QString(), host.root(drive) + below);
 
     editor::Editor(fields, host).SaveAutorun();
 
-    QCOMPARE(host.readFile(u'c', u"autorun.inf"_s), "[autorun]\r\nICON=d:\\Art\\Disk.ico\r\n"_ba);
+    QCOMPARE(host.messages, QStringList());
+    QCOMPARE(host.readFile(u'c', u"autorun.inf"_s), bytes);
 }
 
 void TestSaveAutorun::reloadShowsWhatWasWritten()
@@ -196,10 +224,100 @@ void TestSaveAutorun::copyWithEmptyIconFails()
 
     QCOMPARE(host.messages,
         QStringList {u"You can't save to c: [x]\r\nReason: No such file or directory"_s});
-    QCOMPARE(fields.icon(), u"Autorunc.ico"_s);
+    QCOMPARE(fields.icon(), QString());
     QCOMPARE(fields.run(), u"new.exe"_s);
     QCOMPARE(host.readFile(u'c', u"autorun.inf"_s), "[autorun]\r\nOPEN=old.exe\r\n"_ba);
     QVERIFY(!host.exists(u'c', u"Autorunc.ico"_s));
+}
+
+void TestSaveAutorun::refusesALineBreak_data()
+{
+    QTest::addColumn<QString>("run");
+    QTest::addColumn<QString>("icon");
+    QTest::addColumn<int>("copy");
+    QTest::newRow("LF in Run") << u"a.exe\nicon=injected.ico"_s << QString() << 0;
+    QTest::newRow("CR in Run") << u"a.exe\ricon=injected.ico"_s << QString() << 0;
+    QTest::newRow("LF in TIcon") << QString() << u"x.ico\nopen=injected.exe"_s << 0;
+    QTest::newRow("CR LF in TIcon to be copied") << QString() << u"d:\\a\r\nb.ico"_s << 1;
+}
+
+// A value is one line: one with a line break would write lines of its own.
+void TestSaveAutorun::refusesALineBreak()
+{
+    QFETCH(QString, run);
+    QFETCH(QString, icon);
+    QFETCH(int, copy);
+    FakeHost host;
+    host.addDrive(u'c', u"x"_s);
+    host.addDrive(u'd');
+    host.writeFile(u'd', u"a\r\nb.ico"_s, pictureBytes(Qt::red));
+    const QByteArray old = "[autorun]\r\nopen=old.exe\r\n";
+    host.writeFile(u'c', u"autorun.inf"_s, old);
+    FakeFields fields(u"c: [x]"_s);
+    enter(fields, run, icon);
+    fields.setCopyIcon(copy);
+
+    editor::Editor(fields, host).SaveAutorun();
+
+    QCOMPARE(host.messages,
+        QStringList {u"You can't save to c: [x]\r\nReason: The path holds a line break"_s});
+    QCOMPARE(QDir(host.root(u'c')).entryList(QDir::Files | QDir::Hidden),
+        QStringList {u"autorun.inf"_s});
+    QCOMPARE(host.readFile(u'c', u"autorun.inf"_s), old);
+    QCOMPARE(fields.run(), run);
+    QCOMPARE(fields.icon(), icon);
+}
+
+void TestSaveAutorun::failedSaveGivesTheIconBack_data()
+{
+    // Either the copy's source is missing, or its picture is there and a folder named
+    // autorun.inf stands in the way of the file.
+    QTest::addColumn<bool>("sourceThere");
+    QTest::newRow("copy source missing") << false;
+    QTest::newRow("autorun.inf cannot be written") << true;
+}
+
+// With the copy box checked, TIcon names the copy while the save runs; when the save fails,
+// the user's own icon and its picture are back, so OK once the fault is mended saves it.
+void TestSaveAutorun::failedSaveGivesTheIconBack()
+{
+    QFETCH(bool, sourceThere);
+    FakeHost host;
+    host.addDrive(u'c', u"x"_s);
+    host.addDrive(u'd');
+    const QByteArray picture = pictureBytes(Qt::red);
+    const QString inTheWay = host.root(u'c') + u"/autorun.inf"_s;
+    if (sourceThere) {
+        host.writeFile(u'd', u"art/disk.png"_s, picture);
+        QVERIFY(QDir().mkdir(inTheWay));
+    }
+    FakeFields fields(u"c: [x]"_s);
+    enter(fields, QString(), u"d:\\art\\disk.png"_s);
+    fields.setCopyIcon(1);
+    QImage shown(8, 8, QImage::Format_ARGB32);
+    shown.fill(Qt::blue);
+    fields.setPreview(shown);
+    editor::Editor editor(fields, host);
+
+    editor.SaveAutorun();
+
+    QCOMPARE(host.messages.size(), 1);
+    QVERIFY2(host.messages.first().startsWith(u"You can't save to c: [x]\r\nReason: "_s),
+        qPrintable(host.messages.first()));
+    QCOMPARE(fields.icon(), u"d:\\art\\disk.png"_s);
+    // Reloaded from the user's path; when that fails, the preview keeps what it showed.
+    QCOMPARE(fields.preview().pixelColor(0, 0), sourceThere ? QColor(Qt::red) : QColor(Qt::blue));
+    QVERIFY(!host.exists(u'c', u"Autorunc.ico"_s));
+
+    if (sourceThere)
+        QVERIFY(QDir().rmdir(inTheWay));
+    else
+        host.writeFile(u'd', u"art/disk.png"_s, picture);
+    editor.SaveAutorun();
+
+    QCOMPARE(host.messages.size(), 1);
+    QCOMPARE(host.readFile(u'c', u"autorun.inf"_s), "[autorun]\r\nICON=Autorunc.ico\r\n"_ba);
+    QCOMPARE(host.readFile(u'c', u"Autorunc.ico"_s), picture);
 }
 
 void TestSaveAutorun::copyOntoItselfKeepsTheIcon()

@@ -30,7 +30,8 @@ private Q_SLOTS:
     void decodesInAnyPieces();
     void lineEndAtReadBoundary_data();
     void lineEndAtReadBoundary();
-    void streamsLongLine();
+    void keepsAPrefixOfALongLine_data();
+    void keepsAPrefixOfALongLine();
     void refusesNonRegular_data();
     void refusesNonRegular();
 
@@ -201,7 +202,8 @@ void TestTextFiles::lineEndAtReadBoundary_data()
     QTest::newRow("CR then an empty line") << bytes("\r\r\nb") << QStringList {u""_s, u"b"_s};
 }
 
-// A first line one byte shorter than a read, so that its CR is the read's last byte.
+// A first line one byte shorter than a read, so that its CR is the read's last byte (and
+// longer than a line keeps).
 void TestTextFiles::lineEndAtReadBoundary()
 {
     QFETCH(QByteArray, tail);
@@ -209,31 +211,41 @@ void TestTextFiles::lineEndAtReadBoundary()
     const QByteArray first(LineDecoder::DefaultChunkSize - 1, 'a');
     QVERIFY(writeBytes(path(u"autorun.inf"_s), first + tail));
 
-    QCOMPARE(readLines(path(u"autorun.inf"_s)), QStringList {QString::fromLatin1(first)} + rest);
+    QCOMPARE(readLines(path(u"autorun.inf"_s)), QStringList {QString(KeptLineLength, u'a')} + rest);
 }
 
-// A line far longer than a read is assembled whole; the reader holds it once, not per read.
-void TestTextFiles::streamsLongLine()
+void TestTextFiles::keepsAPrefixOfALongLine_data()
 {
-    constexpr qsizetype Length = qsizetype(50) * 1024 * 1024;
-    {
-        QFile file(path(u"autorun.inf"_s));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        const QByteArray block(qsizetype(1024) * 1024, 'x');
-        for (qsizetype written = 0; written < Length; written += block.size())
-            QCOMPARE(file.write(block), block.size());
-        QCOMPARE(file.write("\r\nend"), 5);
-    }
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QChar>("character");
 
-    const std::unique_ptr<TextReader> reader = openTextReader(path(u"autorun.inf"_s));
-    QString line;
-    QVERIFY(reader->readLine(line));
-    QCOMPARE(line.size(), Length);
-    QCOMPARE(line.count(u'x'), Length);
-    // The long line's storage is reused for the short one.
-    QVERIFY(reader->readLine(line));
-    QCOMPARE(line, u"end"_s);
-    QVERIFY(!reader->readLine(line));
+    const qsizetype longer = KeptLineLength * 5;
+    const auto repeated = [](const QByteArray &piece, qsizetype times) {
+        return piece.repeated(times) + "\r\nend";
+    };
+    QTest::newRow("ASCII") << repeated("x", longer) << QChar(u'x');
+    QTest::newRow("ASCII, fewer bytes than a line keeps")
+        << repeated("x", KeptLineLength * 2) << QChar(u'x');
+    QTest::newRow("far longer than any read")
+        << repeated("x", qsizetype(50) * 1024 * 1024) << QChar(u'x');
+    QTest::newRow("UTF-8, cut inside a character")
+        << repeated("\xE2\x82\xAC", longer) << QChar(u'\u20AC');
+    QTest::newRow("Windows-1252") << repeated("\xE9", longer) << QChar(u'\u00E9');
+    QTest::newRow("UTF-16LE") << "\xFF\xFE"_ba + QByteArray("x\0", 2).repeated(longer)
+            + QByteArray("\r\0\n\0e\0n\0d\0", 10)
+                              << QChar(u'x');
+}
+
+// Only the first KeptLineLength units of a line are kept, decoded as the whole line would be;
+// the rest is passed over and the next line is read as usual.
+void TestTextFiles::keepsAPrefixOfALongLine()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QChar, character);
+    QVERIFY(writeBytes(path(u"autorun.inf"_s), content));
+
+    QCOMPARE(readLines(path(u"autorun.inf"_s)),
+        (QStringList {QString(KeptLineLength, character), u"end"_s}));
 }
 
 void TestTextFiles::refusesNonRegular_data()
