@@ -2,22 +2,32 @@
 #include "host/Failure.h"
 #include "host/FileServices.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace host;
 using namespace Qt::StringLiterals;
 
-// Writing to media that refuse the write: a full one and a write-protected one. Mounts for
-// real, so it runs only inside the private mount namespace that tests/media/host_writes.sh
-// sets up. TARNWICK_FULL_MEDIUM names an empty, writable tmpfs of 16 KiB;
-// TARNWICK_READONLY_MEDIUM a read-only one holding autorun.inf and Autorunc.ico.
+// Writing to media that refuse the write, that a second process tampers with, or that are
+// pulled mid-save. Mounts for real, so it runs only inside the private mount namespace that
+// tests/media/host_writes.sh sets up. TARNWICK_FULL_MEDIUM names an empty, writable tmpfs of
+// 16 KiB; TARNWICK_READONLY_MEDIUM a read-only one holding autorun.inf and Autorunc.ico;
+// TARNWICK_MOUNT_FOLDER an empty folder where the test mounts media of its own.
 class TestMediaWrites : public QObject
 {
     Q_OBJECT
@@ -33,10 +43,18 @@ private Q_SLOTS:
     void fullMediumKeepsOldFile();
     void readOnlyMediumKeepsOldFile_data();
     void readOnlyMediumKeepsOldFile();
+    void swappedFolderNeverLeadsOffTheMedium();
+    void mediumPulledWhileStaged_data();
+    void mediumPulledWhileStaged();
+    void mediumPulledDuringCopy();
 
 private:
+    // A fresh tmpfs of `size` under TARNWICK_MOUNT_FOLDER; empty when mounting failed.
+    QString mountMedium(const QString &name, const char *size);
+
     QString full;
     QString readOnly;
+    QString mountFolder;
     QTemporaryDir scratch; // the copy source, off the media
 };
 
@@ -73,6 +91,85 @@ bool fill(const QString &path)
 }
 
 // Runs an action on the medium at `folder` as drive e:, the icon's source on c:.
+// A drive-form path on c: for a platform path.
+QString onC(const QString &path)
+{
+    return u"c:"_s + QString(path).replace(u'/', u'\\');
+}
+
+quint64 deviceOf(const QString &path)
+{
+    struct stat status = {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_dev : 0;
+}
+
+// The names in a folder held open, hidden ones too, in byte order: what a medium holds after
+// it was detached from its mount point.
+QStringList entriesAt(int folder)
+{
+    QStringList names;
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (!dir)
+        return {u"<unlistable>"_s};
+    while (const dirent *entry = ::readdir(dir)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name != u"."_s && name != u".."_s)
+            names << name;
+    }
+    ::closedir(dir);
+    names.sort();
+    return names;
+}
+
+QByteArray readAt(int folder, const char *name)
+{
+    const int fd = ::openat(folder, name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return "<unreadable>";
+    QByteArray bytes;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, got);
+    ::close(fd);
+    return bytes;
+}
+
+// A second process that swaps a folder and a link beside it as fast as it can, for at most
+// `seconds` or until stopped.
+class Flipper
+{
+public:
+    Flipper(const QString &folder, const QString &link, int seconds)
+    {
+        const QByteArray a = QFile::encodeName(folder);
+        const QByteArray b = QFile::encodeName(link);
+        pid = ::fork();
+        if (pid == 0) {
+            const QDeadlineTimer deadline(seconds * 1000);
+            while (!deadline.hasExpired()) {
+                for (int i = 0; i < 1000; ++i)
+                    ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE);
+            }
+            ::_exit(0);
+        }
+    }
+    ~Flipper() { stop(); }
+
+    bool isRunning() const { return pid > 0; }
+    void stop()
+    {
+        if (pid <= 0)
+            return;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+
+private:
+    pid_t pid = -1;
+};
+
 QString run(Action action, const QString &folder, const QString &iconSource)
 {
     FileServices files;
@@ -88,8 +185,7 @@ QString run(Action action, const QString &folder, const QString &iconSource)
             break;
         }
         case Action::CopyIcon:
-            files.copyFile(u"c:"_s + QString(iconSource).replace(u'/', u'\\'), u"e:\\Autorunc.ico"_s)
-                ->commit();
+            files.copyFile(onC(iconSource), u"e:\\Autorunc.ico"_s)->commit();
             break;
         case Action::DeleteAutorun:
             files.deleteFile(u"e:\\autorun.inf"_s);
@@ -104,7 +200,8 @@ void TestMediaWrites::initTestCase()
 {
     full = qEnvironmentVariable("TARNWICK_FULL_MEDIUM");
     readOnly = qEnvironmentVariable("TARNWICK_READONLY_MEDIUM");
-    if (full.isEmpty() || readOnly.isEmpty())
+    mountFolder = qEnvironmentVariable("TARNWICK_MOUNT_FOLDER");
+    if (full.isEmpty() || readOnly.isEmpty() || mountFolder.isEmpty())
         QSKIP("needs real media: run by tests/media/host_writes.sh in a private mount namespace");
     QVERIFY(scratch.isValid());
     QVERIFY(writeBytes(scratch.filePath(u"disk.ico"_s), NewIcon));
@@ -193,6 +290,190 @@ void TestMediaWrites::readOnlyMediumKeepsOldFile()
 
     QCOMPARE(readBytes(readOnly + u'/' + name), old);
     QCOMPARE(entries(readOnly), before);
+}
+
+QString TestMediaWrites::mountMedium(const QString &name, const char *size)
+{
+    const QString point = mountFolder + u'/' + name;
+    if (!QDir().mkpath(point))
+        return {};
+    const QByteArray options = QByteArray("size=") + size;
+    if (::mount("tarnwick-test", QFile::encodeName(point).constData(), "tmpfs", 0,
+            options.constData())
+        != 0) {
+        return {};
+    }
+    return point;
+}
+
+// A second process swaps the medium's folder dir and a link to a folder off the medium, over
+// and over, while files in dir are deleted, copied from and written to: every step either
+// acts inside the medium or fails, so the outside files survive and none is read onto the
+// medium.
+void TestMediaWrites::swappedFolderNeverLeadsOffTheMedium()
+{
+    constexpr int Rounds = 300;
+    const QString medium = mountMedium(u"race"_s, "1m");
+    QVERIFY(!medium.isEmpty());
+    QTemporaryDir outside;
+    QVERIFY(outside.isValid());
+    QVERIFY(writeBytes(outside.filePath(u"victim.txt"_s), "outside"));
+    QVERIFY(writeBytes(outside.filePath(u"icon.ico"_s), "SECRET"));
+    const QStringList outsideBefore = entriesOf(outside.path());
+    QVERIFY(QDir(medium).mkdir(u"dir"_s));
+    QVERIFY(writeBytes(medium + u"/dir/icon.ico"_s, "inside"));
+    QVERIFY(QFile::link(outside.path(), medium + u"/swap"_s));
+    // The real folder, wherever the swaps put it.
+    const int inside = ::open(QFile::encodeName(medium + u"/dir"_s).constData(),
+        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(inside >= 0);
+
+    FileServices files;
+    files.setDrives({{u'c', {}, u"/"_s}, {u'e', {}, medium, deviceOf(medium)}});
+    int removed = 0;
+    int copied = 0;
+    QStringList wrongCopies;
+    {
+        Flipper flipper(medium + u"/dir"_s, medium + u"/swap"_s, 30);
+        QVERIFY(flipper.isRunning());
+        for (int round = 0; round < Rounds; ++round) {
+            const int fd = ::openat(inside, "victim.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            QVERIFY(fd >= 0);
+            ::close(fd);
+            skipOnFailure([&] {
+                files.deleteFile(u"e:\\dir\\victim.txt"_s);
+                ++removed;
+            });
+            skipOnFailure([&] {
+                files.copyFile(u"e:\\dir\\icon.ico"_s, u"e:\\Autorunc.ico"_s)->commit();
+                ++copied;
+                const QByteArray copy = readBytes(medium + u"/Autorunc.ico"_s);
+                if (copy != "inside")
+                    wrongCopies << QString::fromLatin1(copy);
+            });
+            skipOnFailure([&] {
+                files.copyFile(u"e:\\Autorunc.ico"_s, u"e:\\dir\\written.ico"_s)->commit();
+            });
+        }
+    }
+    ::close(inside);
+
+    qInfo("%d of %d removals and %d of %d copies went ahead", removed, Rounds, copied, Rounds);
+    QCOMPARE(readBytes(outside.filePath(u"victim.txt"_s)), "outside");
+    QCOMPARE(readBytes(outside.filePath(u"icon.ico"_s)), "SECRET");
+    QCOMPARE(entriesOf(outside.path()), outsideBefore);
+    QCOMPARE(wrongCopies, QStringList());
+    QVERIFY(removed > 0);
+    QVERIFY(copied > 0);
+    QVERIFY(::umount2(QFile::encodeName(medium).constData(), MNT_DETACH) == 0);
+}
+
+void TestMediaWrites::mediumPulledWhileStaged_data()
+{
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<bool>("commit");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("icon copy, committed") << Action::CopyIcon << true << u"Autorunc.ico"_s;
+    QTest::newRow("icon copy, dropped") << Action::CopyIcon << false << u"Autorunc.ico"_s;
+    QTest::newRow("autorun file, committed") << Action::WriteAutorun << true << u"autorun.inf"_s;
+    QTest::newRow("autorun file, dropped") << Action::WriteAutorun << false << u"autorun.inf"_s;
+}
+
+// The medium is lazily unmounted between staging a file and committing it: the commit lands on
+// the detached medium or the file is dropped there, the temporary file never stays behind,
+// and nothing reaches the bare folder the medium was mounted on, not even by a later save.
+void TestMediaWrites::mediumPulledWhileStaged()
+{
+    QFETCH(Action, action);
+    QFETCH(bool, commit);
+    QFETCH(QString, name);
+    const QString medium = mountMedium(u"pulled"_s, "1m");
+    QVERIFY(!medium.isEmpty());
+    QVERIFY(writeBytes(medium + u'/' + name, "old"));
+    FileServices files;
+    files.setDrives({{u'c', {}, u"/"_s}, {u'e', {}, medium, deviceOf(medium)}});
+    const int detached = ::open(QFile::encodeName(medium).constData(),
+        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(detached >= 0);
+
+    std::unique_ptr<PendingFile> pending;
+    if (action == Action::CopyIcon) {
+        pending = files.copyFile(onC(scratch.filePath(u"disk.ico"_s)), u"e:\\Autorunc.ico"_s);
+    } else {
+        std::unique_ptr<TextWriter> writer = files.openForWriting(u"e:\\autorun.inf"_s);
+        writer->writeLine(u"[autorun]"_s);
+        writer->close();
+        pending = std::move(writer);
+    }
+    QCOMPARE(entriesAt(detached).size(), 2); // the old file and the temporary one
+    QCOMPARE(::umount2(QFile::encodeName(medium).constData(), MNT_DETACH), 0);
+    if (commit)
+        pending->commit();
+    pending.reset();
+    const QString later = failureOf([&] {
+        const std::unique_ptr<TextWriter> writer = files.openForWriting(u"e:\\autorun.inf"_s);
+        writer->writeLine(u"[autorun]"_s);
+        writer->close();
+        writer->commit();
+    });
+
+    QCOMPARE(entriesAt(detached), QStringList {name});
+    const QByteArray expected = !commit ? QByteArray("old")
+        : action == Action::CopyIcon    ? NewIcon
+                                        : QByteArray("[autorun]\r\n");
+    QCOMPARE(readAt(detached, QFile::encodeName(name).constData()), expected);
+    ::close(detached);
+    QCOMPARE(later, QString::fromLatin1(MediumGone));
+    QCOMPARE(entriesOf(medium), QStringList());
+}
+
+// A long copy from a second thread while the medium is lazily unmounted: whatever the moment,
+// the copy lands on the detached medium or fails, no temporary file is left, and the bare
+// mount-point folder stays empty.
+void TestMediaWrites::mediumPulledDuringCopy()
+{
+    const QString medium = mountMedium(u"copying"_s, "160m");
+    QVERIFY(!medium.isEmpty());
+    const QString source = medium + u"/../big.ico"_s;
+    QByteArray content(64 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < content.size(); i += 4096)
+        content[i] = char(i / 4096);
+    QVERIFY(writeBytes(source, content));
+    FileServices files;
+    files.setDrives({{u'c', {}, u"/"_s}, {u'e', {}, medium, deviceOf(medium)}});
+    const int detached = ::open(QFile::encodeName(medium).constData(),
+        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(detached >= 0);
+
+    std::atomic<bool> started {false};
+    QString outcome;
+    std::thread copier([&] {
+        outcome = failureOf([&] {
+            std::unique_ptr<PendingFile> copy;
+            started = true;
+            copy = files.copyFile(onC(QDir::cleanPath(source)), u"e:\\Autorunc.ico"_s);
+            copy->commit();
+        });
+    });
+    while (!started)
+        std::this_thread::yield();
+    QThread::usleep(2000);
+    const int unmounted = ::umount2(QFile::encodeName(medium).constData(), MNT_DETACH);
+    copier.join();
+    QFile::remove(source);
+
+    QCOMPARE(unmounted, 0);
+    qInfo("the copy: %s", qPrintable(outcome));
+    const QStringList left = entriesAt(detached);
+    if (outcome == u"<no failure>"_s) {
+        QCOMPARE(left, QStringList {u"Autorunc.ico"_s});
+        QVERIFY(readAt(detached, "Autorunc.ico") == content);
+    } else {
+        QCOMPARE(left, QStringList());
+    }
+    ::close(detached);
+    QCOMPARE(entriesOf(medium), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestMediaWrites)

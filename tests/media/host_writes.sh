@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Writes that the medium refuses: in a private mount namespace, a 16 KiB tmpfs that the test
 # fills up, and a tmpfs holding an autorun.inf and an icon, remounted read-only. Then
-# tst_mediawrites checks that every refused write leaves the old files byte for byte.
+# tst_mediawrites checks that every refused write leaves the old files byte for byte, and, on
+# media it mounts itself in the folder mounts/, that a second process swapping a folder for a
+# link never leads a step off the medium and that a medium pulled mid-save keeps it all.
 # Usage: host_writes.sh <build-dir>. Exits 77 (skipped) where namespaces or mounts are refused.
 set -u
 
@@ -12,7 +14,7 @@ require_mount_namespace
 
 media=$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-media.XXXXXX") || exit 1
 trap 'rm -rf "$media"' EXIT
-mkdir "$media/full" "$media/readonly"
+mkdir "$media/full" "$media/readonly" "$media/mounts"
 
 unshare -m --propagation private bash -c '
     media=$1 binary=$2
@@ -27,5 +29,6 @@ unshare -m --propagation private bash -c '
         echo "SKIP: remounting a tmpfs read-only is refused here"
         exit 77
     fi
-    TARNWICK_FULL_MEDIUM="$media/full" TARNWICK_READONLY_MEDIUM="$media/readonly" exec "$binary"
+    TARNWICK_FULL_MEDIUM="$media/full" TARNWICK_READONLY_MEDIUM="$media/readonly" \
+        TARNWICK_MOUNT_FOLDER="$media/mounts" exec "$binary"
 ' host_writes.sh "$media" "$binary"
