@@ -6,19 +6,22 @@
 #include "ui/AboutTarnwick.h"
 #include "ui/ApplicationIcon.h"
 #include "ui/Browse.h"
+#include "ui/Frame.h"
+#include "ui/WindowFont.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTimer>
 #include <QWindow>
-#include <qdrawutil.h>
 
 namespace ui {
 
@@ -30,8 +33,10 @@ using host::TwipsPerPixel;
 constexpr int ClientWidth = 5895;
 constexpr int ClientHeight = 2055;
 constexpr int TickInterval = 100; // ms
-// Small enough for every caption to show whole in its box.
-constexpr int FontPointSize = 8;
+// Frame(1), the "Run:" group.
+constexpr int RunFrame = 1;
+
+const QString ModifiedMark = QStringLiteral("[*]");
 
 const QString WindowCaption = QStringLiteral("Tarnwick");
 const QString IconFrameCaption = QStringLiteral("Icon:");
@@ -76,52 +81,49 @@ QCheckBox *hiddenFlag(QWidget *parent, const QString &name, const QRect &geometr
     return box;
 }
 
-// A frame as its children's places expect it: an etched border through the middle of the
-// caption. Some styles draw the border below the caption, across the frame's top row.
-class Frame : public QGroupBox
+// Drive: its closed box keeps its width and may cut an entry (a label such as a volume's
+// UUID is long); its open list shows every entry whole. Qt leaves that list's width to the
+// style, and some styles make it no wider than the closed box.
+class DriveList : public QComboBox
 {
 public:
-    Frame(const QString &caption, QWidget *parent)
-        : QGroupBox(caption, parent)
-    {
-        setAutoFillBackground(true);
-    }
+    using QComboBox::QComboBox;
 
-protected:
-    void paintEvent(QPaintEvent *) override
+    void showPopup() override
     {
-        QPainter painter(this);
-        const QFontMetrics metrics = fontMetrics();
-        const QRect caption(CaptionIndent, 0, metrics.horizontalAdvance(title()) + 2 * CaptionGap,
-            metrics.height());
-        painter.setClipRegion(QRegion(rect()) - caption);
-        const int line = metrics.height() / 2;
-        qDrawShadeRect(&painter, 0, line, width(), height() - line, palette(), true);
-        painter.setClipping(false);
-        style()->drawItemText(&painter, caption, Qt::AlignCenter | Qt::TextShowMnemonic, palette(),
-            isEnabled(), title(), QPalette::WindowText);
+        QAbstractItemView *list = view();
+        list->setMinimumWidth(widestEntry() + scrollBarWidth() + 2 * list->frameWidth());
+        QComboBox::showPopup();
     }
 
 private:
-    static constexpr int CaptionIndent = 6;
-    static constexpr int CaptionGap = 2;
-};
-
-// Counts an operation as running while it is in scope, however it ends.
-class OperationScope
-{
-public:
-    explicit OperationScope(int &depth)
-        : depth(depth)
+    // What the list's items need for their texts: an item's size for a text as wide as the
+    // entry's, as the style draws it (the list's own items, or the rows of a menu).
+    int widestEntry() const
     {
-        ++depth;
+        const QAbstractItemView *list = view();
+        const QFontMetrics metrics(list->font());
+        QStyleOptionViewItem option;
+        option.initFrom(list);
+        option.font = list->font();
+        int widest = 0;
+        for (int row = 0; row < count(); ++row) {
+            option.rect.setSize({metrics.horizontalAdvance(itemText(row)), metrics.height()});
+            const QModelIndex entry = model()->index(row, modelColumn(), rootModelIndex());
+            widest = qMax(widest, list->itemDelegate()->sizeHint(option, entry).width());
+        }
+        return widest;
     }
-    ~OperationScope() { --depth; }
-    OperationScope(const OperationScope &) = delete;
-    OperationScope &operator=(const OperationScope &) = delete;
 
-private:
-    int &depth;
+    // Room for the scroll bar, once the list holds more entries than it shows at a time.
+    int scrollBarWidth() const
+    {
+        const QAbstractItemView *list = view();
+        if (count() <= maxVisibleItems()
+            || list->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+            return 0;
+        return list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    }
 };
 
 } // namespace
@@ -136,13 +138,12 @@ MainWindow::MainWindow(host::Host &host, QWidget *parent)
     setObjectName(QStringLiteral("Main"));
     setWindowTitle(WindowCaption);
     setWindowIcon(applicationIcon());
-    QFont windowFont = font();
-    windowFont.setPointSize(FontPointSize);
-    setFont(windowFont);
+    useWindowFont(*this);
     setFixedSize(ClientWidth / TwipsPerPixel, ClientHeight / TwipsPerPixel);
 
     buildControls();
     fillDriveList(editor::DriveRoot(host.currentDrive()));
+    selectedMedium = host.medium(drive());
     editor::ShowEnabledAll(*this);
     editor::ShowEnabledRun(*this);
     editor::ShowEnabledIcon(*this);
@@ -154,12 +155,13 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::buildControls()
 {
-    driveList = place(new QComboBox(this), DriveName, twips(360, 120, 2535, 315));
+    driveList = place(new DriveList(this), DriveName, twips(360, 120, 2535, 315));
     driveList->setAccessibleName(DriveName);
-    // Qt on Linux takes a combo box's accessible name from its label, not from the box.
+    // Qt on Linux takes a combo box's accessible name from its label, not from the box. The
+    // label is hidden: it names the list for screen readers and shows nothing.
     auto *driveCaption = new QLabel(DriveName, this);
-    driveCaption->setGeometry(0, 0, 0, 0);
     driveCaption->setBuddy(driveList);
+    driveCaption->hide();
 
     // Created before Frame1 so that the frame, opaque, covers it while shown.
     notEnabled = label(this, QStringLiteral("NotEnabled"), twips(120, 480, 2775, 255));
@@ -218,32 +220,27 @@ void MainWindow::buildControls()
     setTabOrder(iconText, copyBox);
 }
 
+template<typename Sender, typename Signal>
+void MainWindow::on(Sender *sender, Signal signal, std::function<void()> handler)
+{
+    connect(sender, signal, this, [this, handler = std::move(handler)] { guard.run(handler); });
+}
+
 void MainWindow::connectEvents()
 {
-    connect(driveList, &QComboBox::currentIndexChanged, this,
-        [this] { route([this] { editor.LoadDrive(); }); });
-    connect(enabledAllBox, &QCheckBox::toggled, this,
-        [this] { route([this] { editor::ShowEnabledAll(*this); }); });
-    connect(runFlag, &QCheckBox::toggled, this,
-        [this] { route([this] { editor::ShowEnabledRun(*this); }); });
-    connect(iconFlag, &QCheckBox::toggled, this,
-        [this] { route([this] { editor::ShowEnabledIcon(*this); }); });
-    connect(checker, &QTimer::timeout, this, [this] {
-        // Events run one at a time: a tick that falls inside an open message box or dialog
-        // is left to the next one.
-        if (operationDepth == 0)
-            route([this] { editor.SyncFields(); });
-    });
-    connect(okButton, &QPushButton::clicked, this, [this] { route([this] { editor.Commit(); }); });
-    connect(runBrowse, &QPushButton::clicked, this,
-        [this] { route([this] { BrowseForRun(*this, host); }); });
-    connect(iconBrowse, &QPushButton::clicked, this,
-        [this] { route([this] { BrowseForIcon(*this, host); }); });
-    connect(aboutButton, &QPushButton::clicked, this,
-        [this] { route([this] { ShowAbout(host, windowIcon(), this); }); });
+    on(driveList, &QComboBox::currentIndexChanged, [this] { loadDrive(); });
+    on(enabledAllBox, &QCheckBox::toggled, [this] { editor::ShowEnabledAll(*this); });
+    on(runFlag, &QCheckBox::toggled, [this] { editor::ShowEnabledRun(*this); });
+    on(iconFlag, &QCheckBox::toggled, [this] { editor::ShowEnabledIcon(*this); });
+    on(okButton, &QPushButton::clicked, [this] { editor.Commit(); });
+    on(runBrowse, &QPushButton::clicked, [this] { BrowseForRun(*this, host); });
+    on(iconBrowse, &QPushButton::clicked, [this] { BrowseForIcon(*this, host); });
+    on(aboutButton, &QPushButton::clicked, [this] { ShowAbout(host, windowIcon(), this); });
+    connect(checker, &QTimer::timeout, this,
+        [this] { guard.runUnlessBusy([this] { editor.SyncFields(); }); });
+    connect(&host, &host::Host::drivesChanged, this, [this] { guard.drivesChanged(); });
     connect(quitButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(iconText, &QLineEdit::textChanged, iconPreview, &QLabel::setAccessibleDescription);
-    connect(&host, &host::Host::drivesChanged, this, &MainWindow::drivesChanged);
 }
 
 void MainWindow::start()
@@ -253,7 +250,7 @@ void MainWindow::start()
     winId();
     centre();
     windowHandle()->installEventFilter(this);
-    route([this] { editor.LoadDrive(); });
+    guard.run([this] { loadDrive(); });
     show();
     checker->start();
 }
@@ -280,38 +277,22 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void MainWindow::route(const std::function<void()> &handler)
+void MainWindow::loadDrive()
 {
-    {
-        const OperationScope scope(operationDepth);
-        handler();
-    }
-    applyPendingDrives();
-}
-
-void MainWindow::applyPendingDrives()
-{
-    while (operationDepth == 0 && drivesPending) {
-        drivesPending = false;
-        const OperationScope scope(operationDepth);
-        followDrives();
-    }
-}
-
-void MainWindow::drivesChanged()
-{
-    drivesPending = true;
-    applyPendingDrives();
+    selectedMedium = host.medium(drive());
+    editor.LoadDrive();
 }
 
 void MainWindow::followDrives()
 {
-    // The selected drive stays selected and keeps its unsaved edits; only when it went
-    // away does the list move to the current drive and load it.
-    if (fillDriveList(editor::DriveRoot(drive())))
+    // The selected drive stays selected and keeps its unsaved edits; only when its medium
+    // went away does the list move to the current drive and load it. The letter may have
+    // come back for another medium meanwhile (while a box of the old one's load was open):
+    // that one was never loaded, and OK must not write the old one's values to it.
+    if (fillDriveList(editor::DriveRoot(drive())) && host.medium(drive()) == selectedMedium)
         return;
     fillDriveList(editor::DriveRoot(host.currentDrive()));
-    editor.LoadDrive();
+    loadDrive();
 }
 
 // By the root, since a drive keeps its letter while its label may change.
@@ -441,11 +422,16 @@ int MainWindow::frameCount() const
 void MainWindow::setFrameVisible(int index, bool visible)
 {
     frames.at(index)->setVisible(visible);
+    // "No autorun.inf in use" lies beneath the Run frame: hidden while the frame covers it,
+    // so that screen readers are not told of a text nobody sees.
+    notEnabled->setHidden(!frames.at(RunFrame)->isHidden());
 }
 
 void MainWindow::setTitle(const QString &title)
 {
-    setWindowTitle(title);
+    // Qt reads "[*]" in a window title as the place of its modified mark; doubled, it is
+    // shown as it stands, so a label holding it shows whole.
+    setWindowTitle(QString(title).replace(ModifiedMark, ModifiedMark + ModifiedMark));
 }
 
 } // namespace ui

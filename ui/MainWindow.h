@@ -3,6 +3,7 @@
 #include "editor/Editor.h"
 #include "editor/Fields.h"
 #include "host/Host.h"
+#include "ui/OperationGuard.h"
 
 #include <QDialog>
 #include <array>
@@ -65,12 +66,11 @@ private:
     // Moves the window so that its outer frame is centred on the host's screen.
     void centre();
     void connectEvents();
-    // Runs an event's handler as one operation. Drive list changes that arrive meanwhile
-    // (from inside a message box or dialog the operation opened) wait until the outermost
-    // operation has returned.
-    void route(const std::function<void()> &handler);
-    void applyPendingDrives();
-    void drivesChanged();
+    // Connects a control's event to its handler, which runs as one operation.
+    template<typename Sender, typename Signal>
+    void on(Sender *sender, Signal signal, std::function<void()> handler);
+    // LoadDrive of the selected drive, whose medium the window then holds.
+    void loadDrive();
     void followDrives();
     // Fills the list and selects the entry of `root` ("e:"), without a change event; false
     // when that drive is not listed.
@@ -78,8 +78,11 @@ private:
 
     host::Host &host;
     editor::Editor editor;
-    int operationDepth = 0;
-    bool drivesPending = false;
+    OperationGuard guard {[this] { followDrives(); }};
+    // The medium of the selected drive as the window took it (start() loads the drive the
+    // list starts on). A drive is its medium, not its letter: an entry that names another
+    // medium now is a drive that went away.
+    QString selectedMedium;
     // The outer size the window was last centred with.
     QSize centredOuterSize;
 

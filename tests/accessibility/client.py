@@ -1,6 +1,7 @@
 """Checks the running Tarnwick from outside, through AT-SPI: the drive list is labelled
 "Drive" and lists the drives with the stick selected, the Run box reads the program that the
-stick's autorun.inf names, and every control a user can reach has a name to be read out."""
+stick's autorun.inf names, the label the frames cover is not reported showing, and every
+control a user can reach has a name to be read out."""
 
 import argparse
 import re
@@ -10,6 +11,7 @@ import time
 import pyatspi
 
 TIMEOUT = 30  # seconds for the program to appear and load its drive
+NOT_ENABLED = "No autorun.inf in use"
 
 # A drive entry: a lower-case letter and a colon, optionally a blank and a label in brackets.
 DRIVE_ENTRY = re.compile(r"[a-z]:( \[[^\]]+\])?")
@@ -109,6 +111,11 @@ def main():
         "the text box named 'Program to launch'")
     wait_for(lambda: text_of(run) == options.run,
              lambda: f"'Program to launch' reads {text_of(run)!r}, not {options.run!r},")
+
+    # The frames cover this label while a file is in use: a screen reader must not read it.
+    covered = [a for a in descendants(window) if a.name == NOT_ENABLED and showing(a)]
+    if covered:
+        fail(f"{NOT_ENABLED!r} is reported showing while the frames cover it")
 
     unnamed = [f"{a.getRoleName()} {a.getIndexInParent()} in {a.parent.name!r}"
                for a in descendants(window)

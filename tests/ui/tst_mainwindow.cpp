@@ -1,7 +1,9 @@
 #include "FakeHost.h"
+#include "TestFiles.h"
 #include "TestWindows.h"
 #include "ui/MainWindow.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,27 +11,45 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <functional>
+#include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// A host whose question box lets the test act while it is open, as a medium plugged in
-// during the question would.
-class QuestionHost : public FakeHost
+// A host whose message boxes and questions let the test act once while one is open, as a
+// medium plugged in or pulled meanwhile would.
+class ModalHost : public FakeHost
 {
 public:
-    std::function<void()> whileAsking;
+    std::function<void()> whileOpen;
+
+    void information(const QString &message) override
+    {
+        FakeHost::information(message);
+        actWhileOpen();
+    }
 
     bool question(const QString &message, const QString &caption) override
     {
-        if (whileAsking)
-            whileAsking();
+        actWhileOpen();
         return FakeHost::question(message, caption);
+    }
+
+private:
+    void actWhileOpen()
+    {
+        if (whileOpen)
+            std::exchange(whileOpen, nullptr)();
     }
 };
 
@@ -59,6 +79,23 @@ bool startActive(ui::MainWindow &window)
     return QTest::qWaitForWindowActive(&window);
 }
 
+// The controls that count as shown, and so are reported as showing to screen readers, but
+// that a sighted user cannot see: of no size, or covered at their centre by another control.
+QStringList shownButUnseen(const QWidget &window)
+{
+    QStringList unseen;
+    for (const QWidget *widget : window.findChildren<QWidget *>()) {
+        if (widget->isWindow() || !widget->isVisible())
+            continue;
+        const QWidget *top = window.childAt(widget->mapTo(&window, widget->rect().center()));
+        if (widget->rect().isEmpty() || !top || (top != widget && !widget->isAncestorOf(top))) {
+            unseen << QStringLiteral("%1 %2").arg(
+                QString::fromLatin1(widget->metaObject()->className()), widget->objectName());
+        }
+    }
+    return unseen;
+}
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -66,9 +103,10 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void init();
     void cleanup();
 
-    void window();
+    void mainWindow();
     void layout_data();
     void layout();
     void accessibleNames_data();
@@ -77,11 +115,15 @@ private Q_SLOTS:
 
     void enabledAllShowsFrames();
     void frameCoversNotEnabled();
+    void noControlShownUnseen_data();
+    void noControlShownUnseen();
     void flagLabels_data();
     void flagLabels();
     void tickFollowsTextsWithHiddenFlags();
     void tickWaitsForOperation();
 
+    void titleShowsLabelWhole_data();
+    void titleShowsLabelWhole();
     void centring_data();
     void centring();
     void loadsBeforeFirstShow();
@@ -97,35 +139,48 @@ private Q_SLOTS:
     void tabOrder();
 
     void pickingDriveLoadsIt();
+    void openListShowsLongestEntry_data();
+    void openListShowsLongestEntry();
     void addedDriveKeepsSelection();
     void relabelledDriveKeepsEdits();
     void removedDriveLoadsCurrent();
     void changeDuringQuestionWaits();
+    void otherMediumUnderTheLetterLoadsCurrent();
+
+private:
+    // Each test's host, with drive c:, and the window over it, built but not yet started.
+    std::unique_ptr<ModalHost> host;
+    std::unique_ptr<ui::MainWindow> window;
 };
+
+void TestMainWindow::init()
+{
+    host = std::make_unique<ModalHost>();
+    host->addDrive(u'c');
+    window = std::make_unique<ui::MainWindow>(*host);
+}
 
 void TestMainWindow::cleanup()
 {
+    window.reset();
+    host.reset();
     QTRY_COMPARE(testwindows::leftOpen(), QStringList());
 }
 
-void TestMainWindow::window()
+void TestMainWindow::mainWindow()
 {
-    FakeHost host;
-    host.addDrive(u'c');
-    ui::MainWindow window(host);
-
-    QCOMPARE(window.objectName(), u"Main"_s);
-    QCOMPARE(window.windowTitle(), u"Tarnwick"_s);
-    QCOMPARE(window.minimumSize(), QSize(393, 137));
-    QCOMPARE(window.maximumSize(), QSize(393, 137));
-    QVERIFY(!window.windowIcon().availableSizes().isEmpty());
-    const Qt::WindowFlags flags = window.windowFlags();
+    QCOMPARE(window->objectName(), u"Main"_s);
+    QCOMPARE(window->windowTitle(), u"Tarnwick"_s);
+    QCOMPARE(window->minimumSize(), QSize(393, 137));
+    QCOMPARE(window->maximumSize(), QSize(393, 137));
+    QVERIFY(!window->windowIcon().availableSizes().isEmpty());
+    const Qt::WindowFlags flags = window->windowFlags();
     QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowContextHelpButtonHint));
-    QVERIFY(control<QPushButton>(window, u"OK"_s)->isDefault());
-    const auto *checker = window.findChild<QTimer *>(u"Checker"_s);
+    QVERIFY(control<QPushButton>(*window, u"OK"_s)->isDefault());
+    const auto *checker = window->findChild<QTimer *>(u"Checker"_s);
     QVERIFY(checker);
     QCOMPARE(checker->interval(), 100);
 }
@@ -161,11 +216,8 @@ void TestMainWindow::layout()
     QFETCH(QString, container);
     QFETCH(QRect, geometry);
     QFETCH(QString, text);
-    FakeHost host;
-    host.addDrive(u'c');
-    ui::MainWindow window(host);
 
-    const QWidget *widget = control(window, name);
+    const QWidget *widget = control(*window, name);
     QCOMPARE(widget->parentWidget()->objectName(), container);
     QCOMPARE(widget->geometry(), geometry);
     if (const auto *label = qobject_cast<const QLabel *>(widget))
@@ -193,60 +245,67 @@ void TestMainWindow::accessibleNames()
 {
     QFETCH(QString, name);
     QFETCH(QString, accessibleName);
-    FakeHost host;
-    host.addDrive(u'c');
-    ui::MainWindow window(host);
 
-    QCOMPARE(control(window, name)->accessibleName(), accessibleName);
+    QCOMPARE(control(*window, name)->accessibleName(), accessibleName);
 }
 
 void TestMainWindow::previewDescribesIconPath()
 {
-    FakeHost host;
-    host.addDrive(u'c');
-    ui::MainWindow window(host);
-
-    window.setIcon(u"c:\\icons\\disk.ico"_s);
-    QCOMPARE(control(window, u"DIcon"_s)->accessibleDescription(), u"c:\\icons\\disk.ico"_s);
+    window->setIcon(u"c:\\icons\\disk.ico"_s);
+    QCOMPARE(control(*window, u"DIcon"_s)->accessibleDescription(), u"c:\\icons\\disk.ico"_s);
 }
 
 void TestMainWindow::enabledAllShowsFrames()
 {
-    FakeHost host;
-    host.addDrive(u'c');
-    ui::MainWindow window(host);
-    QVERIFY(startActive(window));
-    auto *enabledAll = control<QCheckBox>(window, u"EnabledAll"_s);
-    QVERIFY(!control(window, u"Frame0"_s)->isVisible());
-    QVERIFY(!control(window, u"Frame1"_s)->isVisible());
-    QVERIFY(control(window, u"NotEnabled"_s)->isVisible());
+    QVERIFY(startActive(*window));
+    auto *enabledAll = control<QCheckBox>(*window, u"EnabledAll"_s);
+    QVERIFY(!control(*window, u"Frame0"_s)->isVisible());
+    QVERIFY(!control(*window, u"Frame1"_s)->isVisible());
+    QVERIFY(control(*window, u"NotEnabled"_s)->isVisible());
 
     QTest::mouseClick(enabledAll, Qt::LeftButton);
-    QCOMPARE(window.enabledAll(), 1);
-    QVERIFY(control(window, u"Frame0"_s)->isVisible());
-    QVERIFY(control(window, u"Frame1"_s)->isVisible());
+    QCOMPARE(window->enabledAll(), 1);
+    QVERIFY(control(*window, u"Frame0"_s)->isVisible());
+    QVERIFY(control(*window, u"Frame1"_s)->isVisible());
 
     QTest::mouseClick(enabledAll, Qt::LeftButton);
-    QCOMPARE(window.enabledAll(), 0);
-    QVERIFY(!control(window, u"Frame0"_s)->isVisible());
-    QVERIFY(!control(window, u"Frame1"_s)->isVisible());
+    QCOMPARE(window->enabledAll(), 0);
+    QVERIFY(!control(*window, u"Frame0"_s)->isVisible());
+    QVERIFY(!control(*window, u"Frame1"_s)->isVisible());
 }
 
+// NotEnabled lies beneath Frame1, which covers it: hidden while the frames show, it looks
+// the same as it would shown.
 void TestMainWindow::frameCoversNotEnabled()
 {
-    FakeHost host;
-    host.addDrive(u'c');
-    ui::MainWindow window(host);
-    QVERIFY(startActive(window));
-    auto *notEnabled = control<QLabel>(window, u"NotEnabled"_s);
+    QVERIFY(startActive(*window));
+    auto *notEnabled = control<QLabel>(*window, u"NotEnabled"_s);
     const QRect area = notEnabled->geometry();
-    QCOMPARE(window.childAt(area.center()), notEnabled);
+    QCOMPARE(window->childAt(area.center()), notEnabled);
 
-    window.setEnabledAll(1);
-    QVERIFY(control(window, u"Frame1"_s)->geometry().contains(area));
-    const QImage covered = window.grab(area).toImage();
-    notEnabled->hide();
-    QCOMPARE(window.grab(area).toImage(), covered);
+    window->setEnabledAll(1);
+    QVERIFY(control(*window, u"Frame1"_s)->geometry().contains(area));
+    QVERIFY(notEnabled->isHidden());
+    const QImage hidden = window->grab(area).toImage();
+    notEnabled->show();
+    QCOMPARE(window->grab(area).toImage(), hidden);
+}
+
+void TestMainWindow::noControlShownUnseen_data()
+{
+    QTest::addColumn<int>("enabledAll");
+
+    QTest::newRow("no autorun.inf in use") << 0;
+    QTest::newRow("autorun.inf enabled") << 1;
+}
+
+void TestMainWindow::noControlShownUnseen()
+{
+    QFETCH(int, enabledAll);
+    QVERIFY(startActive(*window));
+
+    window->setEnabledAll(enabledAll);
+    QCOMPARE(shownButUnseen(*window), QStringList());
 }
 
 void TestMainWindow::flagLabels_data()
@@ -262,11 +321,8 @@ void TestMainWindow::flagLabels()
 {
     QFETCH(QString, flag);
     QFETCH(QString, label);
-    FakeHost host;
-    host.addDrive(u'c');
-    ui::MainWindow window(host);
-    auto *box = control<QCheckBox>(window, flag);
-    const auto *caption = control<QLabel>(window, label);
+    auto *box = control<QCheckBox>(*window, flag);
+    const auto *caption = control<QLabel>(*window, label);
 
     box->setChecked(true);
     QCOMPARE(caption->text(), u"Enabled"_s);
@@ -276,39 +332,54 @@ void TestMainWindow::flagLabels()
 
 void TestMainWindow::tickFollowsTextsWithHiddenFlags()
 {
-    FakeHost host;
-    host.addDrive(u'c');
-    host.writeFile(u'c', u"autorun.inf"_s, "[autorun]\r\nopen=setup.exe\r\nicon=disk.ico\r\n");
-    ui::MainWindow window(host);
-    window.start();
+    host->writeFile(u'c', u"autorun.inf"_s, "[autorun]\r\nopen=setup.exe\r\nicon=disk.ico\r\n");
+    window->start();
 
-    QTRY_COMPARE(control<QLabel>(window, u"ERun"_s)->text(), u"Enabled"_s);
-    QTRY_COMPARE(control<QLabel>(window, u"EIcon"_s)->text(), u"Enabled"_s);
-    QVERIFY(!control(window, u"EnabledRun"_s)->isVisible());
-    QVERIFY(!control(window, u"EnabledIcon"_s)->isVisible());
-    QVERIFY(control(window, u"Frame1"_s)->isVisible());
+    QTRY_COMPARE(control<QLabel>(*window, u"ERun"_s)->text(), u"Enabled"_s);
+    QTRY_COMPARE(control<QLabel>(*window, u"EIcon"_s)->text(), u"Enabled"_s);
+    QVERIFY(!control(*window, u"EnabledRun"_s)->isVisible());
+    QVERIFY(!control(*window, u"EnabledIcon"_s)->isVisible());
+    QVERIFY(control(*window, u"Frame1"_s)->isVisible());
 }
 
 void TestMainWindow::tickWaitsForOperation()
 {
-    QuestionHost host;
-    host.addDrive(u'c');
-    ui::MainWindow window(host);
-    window.start();
-    auto *checker = window.findChild<QTimer *>(u"Checker"_s);
-    const auto *runLabel = control<QLabel>(window, u"ERun"_s);
-    window.setRun(u"setup.exe"_s);
+    window->start();
+    auto *checker = window->findChild<QTimer *>(u"Checker"_s);
+    const auto *runLabel = control<QLabel>(*window, u"ERun"_s);
+    window->setRun(u"setup.exe"_s);
     QString labelWhileAsking;
-    host.whileAsking = [&] {
+    host->whileOpen = [&] {
         QMetaObject::invokeMethod(checker, "timeout");
         labelWhileAsking = runLabel->text();
     };
-    host.answerQuestion(false);
+    host->answerQuestion(false);
 
-    QTest::mouseClick(control(window, u"OK"_s), Qt::LeftButton);
+    QTest::mouseClick(control(*window, u"OK"_s), Qt::LeftButton);
     QCOMPARE(labelWhileAsking, u"Disabled"_s);
     QMetaObject::invokeMethod(checker, "timeout");
     QCOMPARE(runLabel->text(), u"Enabled"_s);
+}
+
+void TestMainWindow::titleShowsLabelWhole_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("[*]") << u"x[*]y"_s << u"D: (X[*]y) - Tarnwick"_s;
+    QTest::newRow("[*] twice") << u"[*][*]"_s << u"D: ([*][*]) - Tarnwick"_s;
+}
+
+// Qt would take "[*]" for the place of its modified mark and leave it out.
+void TestMainWindow::titleShowsLabelWhole()
+{
+    QFETCH(QString, label);
+    QFETCH(QString, title);
+    host->addDrive(u'd', label);
+    window->start();
+
+    control<QComboBox>(*window, u"Drive"_s)->setCurrentIndex(1);
+    QCOMPARE(window->windowHandle()->title(), title);
 }
 
 void TestMainWindow::centring_data()
@@ -323,16 +394,13 @@ void TestMainWindow::centring_data()
 void TestMainWindow::centring()
 {
     QFETCH(QSize, screen);
-    FakeHost host;
-    host.addDrive(u'c');
-    host.screen = screen * 15;
-    ui::MainWindow window(host);
+    host->screen = screen * 15;
 
-    window.start();
+    window->start();
     // Centred with its frame: as far from the left edge as from the right, give or take the
     // rounding to whole pixels.
-    const QRect frame = window.frameGeometry();
-    QVERIFY(frame.size() != window.size());
+    const QRect frame = window->frameGeometry();
+    QVERIFY(frame.size() != window->size());
     QVERIFY2(qAbs(frame.left() - (screen.width() - frame.right() - 1)) <= 1,
         qPrintable(u"left %1, width %2"_s.arg(frame.left()).arg(frame.width())));
     QVERIFY2(qAbs(frame.top() - (screen.height() - frame.bottom() - 1)) <= 1,
@@ -341,11 +409,8 @@ void TestMainWindow::centring()
 
 void TestMainWindow::loadsBeforeFirstShow()
 {
-    FakeHost host;
-    host.addDrive(u'c');
-    host.writeFile(u'c', u"autorun.inf"_s, "[autorun]\r\nopen=setup.exe\r\n");
-    host.screen = QSize(1193, 737) * 15;
-    ui::MainWindow window(host);
+    host->writeFile(u'c', u"autorun.inf"_s, "[autorun]\r\nopen=setup.exe\r\n");
+    host->screen = QSize(1193, 737) * 15;
     struct
     {
         QPoint position;
@@ -364,13 +429,13 @@ void TestMainWindow::loadsBeforeFirstShow()
         }
     } watcher;
     watcher.onShow = [&] {
-        shown = {window.pos(), window.windowTitle(), window.run(),
-            control(window, u"Frame1"_s)->isVisibleTo(&window)};
+        shown = {window->pos(), window->windowTitle(), window->run(),
+            control(*window, u"Frame1"_s)->isVisibleTo(window.get())};
     };
-    window.installEventFilter(&watcher);
+    window->installEventFilter(&watcher);
 
-    window.start();
-    QCOMPARE(shown.position, window.pos());
+    window->start();
+    QCOMPARE(shown.position, window->pos());
     QCOMPARE(shown.title, u"C: - Tarnwick"_s);
     QCOMPARE(shown.run, u"setup.exe"_s);
     QVERIFY(shown.framesShown);
@@ -389,51 +454,42 @@ void TestMainWindow::enterPressesOk_data()
 void TestMainWindow::enterPressesOk()
 {
     QFETCH(QString, focus);
-    FakeHost host;
-    host.addDrive(u'c');
-    ui::MainWindow window(host);
-    QVERIFY(startActive(window));
-    window.setEnabledAll(1);
-    QWidget *widget = control(window, focus);
+    QVERIFY(startActive(*window));
+    window->setEnabledAll(1);
+    QWidget *widget = control(*window, focus);
     widget->setFocus();
     QCOMPARE(QApplication::focusWidget(), widget);
 
     QTest::keyClick(widget, Qt::Key_Return);
-    QCOMPARE(host.readFile(u'c', u"autorun.inf"_s), QByteArray("[autorun]\r\n"));
+    QCOMPARE(host->readFile(u'c', u"autorun.inf"_s), QByteArray("[autorun]\r\n"));
 }
 
 void TestMainWindow::focusedAboutTakesEnter()
 {
-    FakeHost host;
-    host.addDrive(u'c');
-    ui::MainWindow window(host);
-    QVERIFY(startActive(window));
-    window.setEnabledAll(1);
-    QWidget *about = control(window, u"AboutBox"_s);
+    QVERIFY(startActive(*window));
+    window->setEnabledAll(1);
+    QWidget *about = control(*window, u"AboutBox"_s);
     about->setFocus();
     QString shownBox;
     const testwindows::NextModal shows([&](QWidget &box) { shownBox = box.objectName(); });
 
     QTest::keyClick(about, Qt::Key_Return);
     QCOMPARE(shownBox, u"AboutTarnwick"_s);
-    QVERIFY(!host.exists(u'c', u"autorun.inf"_s));
-    QVERIFY(window.isVisible());
+    QVERIFY(!host->exists(u'c', u"autorun.inf"_s));
+    QVERIFY(window->isVisible());
 }
 
 void TestMainWindow::focusedQuitTakesEnter()
 {
-    FakeHost host;
-    host.addDrive(u'c');
-    ui::MainWindow window(host);
-    QVERIFY(startActive(window));
-    window.setEnabledAll(1);
-    QWidget *quit = control(window, u"Quit"_s);
+    QVERIFY(startActive(*window));
+    window->setEnabledAll(1);
+    QWidget *quit = control(*window, u"Quit"_s);
     quit->setFocus();
 
     QTest::keyClick(quit, Qt::Key_Return);
-    QCOMPARE(window.result(), int(QDialog::Rejected));
-    QVERIFY(!window.isVisible());
-    QVERIFY(!host.exists(u'c', u"autorun.inf"_s));
+    QCOMPARE(window->result(), int(QDialog::Rejected));
+    QVERIFY(!window->isVisible());
+    QVERIFY(!host->exists(u'c', u"autorun.inf"_s));
 }
 
 void TestMainWindow::quitAndCloseBoxEnd_data()
@@ -447,18 +503,15 @@ void TestMainWindow::quitAndCloseBoxEnd_data()
 void TestMainWindow::quitAndCloseBoxEnd()
 {
     QFETCH(bool, closeBox);
-    FakeHost host;
-    host.addDrive(u'c');
-    ui::MainWindow window(host);
-    window.start();
-    QSignalSpy finished(&window, &QDialog::finished);
+    window->start();
+    QSignalSpy finished(window.get(), &QDialog::finished);
 
     if (closeBox)
-        window.close();
+        window->close();
     else
-        QTest::mouseClick(control(window, u"Quit"_s), Qt::LeftButton);
+        QTest::mouseClick(control(*window, u"Quit"_s), Qt::LeftButton);
     QCOMPARE(finished.count(), 1);
-    QVERIFY(!window.isVisible());
+    QVERIFY(!window->isVisible());
 }
 
 void TestMainWindow::escapeCloses_data()
@@ -475,30 +528,24 @@ void TestMainWindow::escapeCloses_data()
 void TestMainWindow::escapeCloses()
 {
     QFETCH(QString, focus);
-    FakeHost host;
-    host.addDrive(u'c');
-    ui::MainWindow window(host);
-    QVERIFY(startActive(window));
-    window.setEnabledAll(1);
-    QSignalSpy finished(&window, &QDialog::finished);
-    QWidget *widget = control(window, focus);
+    QVERIFY(startActive(*window));
+    window->setEnabledAll(1);
+    QSignalSpy finished(window.get(), &QDialog::finished);
+    QWidget *widget = control(*window, focus);
     widget->setFocus();
 
     QTest::keyClick(widget, Qt::Key_Escape);
     QCOMPARE(finished.count(), 1);
     QCOMPARE(finished.first().first().toInt(), int(QDialog::Rejected));
-    QVERIFY(!window.isVisible());
-    QVERIFY(!host.exists(u'c', u"autorun.inf"_s));
+    QVERIFY(!window->isVisible());
+    QVERIFY(!host->exists(u'c', u"autorun.inf"_s));
 }
 
 void TestMainWindow::tabOrder()
 {
-    FakeHost host;
-    host.addDrive(u'c');
-    host.writeFile(u'c', u"autorun.inf"_s, "[autorun]\r\n");
-    ui::MainWindow window(host);
-    QVERIFY(startActive(window));
-    QCOMPARE(QApplication::focusWidget(), control(window, u"Drive"_s));
+    host->writeFile(u'c', u"autorun.inf"_s, "[autorun]\r\n");
+    QVERIFY(startActive(*window));
+    QCOMPARE(QApplication::focusWidget(), control(*window, u"Drive"_s));
 
     QStringList order;
     for (int step = 0; step < 10; ++step) {
@@ -512,93 +559,142 @@ void TestMainWindow::tabOrder()
 
 void TestMainWindow::pickingDriveLoadsIt()
 {
-    FakeHost host;
-    host.addDrive(u'c');
-    host.addDrive(u'e', u"STICK"_s);
-    host.writeFile(u'e', u"autorun.inf"_s, "[autorun]\r\nopen=e.exe\r\n");
-    ui::MainWindow window(host);
-    window.start();
-    QCOMPARE(window.drive(), u"c:"_s);
+    host->addDrive(u'e', u"STICK"_s);
+    host->writeFile(u'e', u"autorun.inf"_s, "[autorun]\r\nopen=e.exe\r\n");
+    window->start();
+    QCOMPARE(window->drive(), u"c:"_s);
 
-    control<QComboBox>(window, u"Drive"_s)->setCurrentIndex(1);
-    QCOMPARE(window.windowTitle(), u"E: (Stick) - Tarnwick"_s);
-    QCOMPARE(window.run(), u"e.exe"_s);
+    control<QComboBox>(*window, u"Drive"_s)->setCurrentIndex(1);
+    QCOMPARE(window->windowTitle(), u"E: (Stick) - Tarnwick"_s);
+    QCOMPARE(window->run(), u"e.exe"_s);
+}
+
+void TestMainWindow::openListShowsLongestEntry_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<QChar>("lastDrive");
+
+    QTest::newRow("fusion") << u"fusion"_s << QChar(u'e');
+    // This style makes the open list no wider than the closed box.
+    QTest::newRow("windows") << u"windows"_s << QChar(u'e');
+    QTest::newRow("windows, more entries than the list shows at a time")
+        << u"windows"_s << QChar(u'p');
+}
+
+void TestMainWindow::openListShowsLongestEntry()
+{
+    QFETCH(QString, style);
+    QFETCH(QChar, lastDrive);
+    const QString styleBefore = QApplication::style()->name();
+    const auto restoreStyle = qScopeGuard([&] { QApplication::setStyle(styleBefore); });
+    QApplication::setStyle(style);
+    const QString longest = u"d: [0b5c0f8e-4d2e-4c77-9a1b-3f2e1d0c9b8a]"_s;
+    host->addDrive(u'd', longest.sliced(4, longest.size() - 5));
+    for (char16_t letter = u'e'; letter <= lastDrive; ++letter)
+        host->addDrive(letter);
+    QVERIFY(startActive(*window));
+    auto *list = control<QComboBox>(*window, u"Drive"_s);
+    QCOMPARE(list->itemText(1), longest);
+
+    list->showPopup();
+    const QAbstractItemView *view = list->view();
+    QTRY_VERIFY(view->isVisible());
+    const int shown = view->viewport()->width();
+    const int needed = QFontMetrics(view->font()).horizontalAdvance(longest);
+    list->hidePopup();
+    QVERIFY2(needed < shown, qPrintable(u"%1 pixels shown of %2"_s.arg(shown).arg(needed)));
+    QCOMPARE(list->width(), 169);
 }
 
 void TestMainWindow::addedDriveKeepsSelection()
 {
-    FakeHost host;
-    host.addDrive(u'c');
-    host.addDrive(u'e');
-    host.setCurrentDrive(u'e');
-    ui::MainWindow window(host);
-    window.start();
-    window.setRun(u"typed.exe"_s);
+    host->addDrive(u'e');
+    window->start();
+    control<QComboBox>(*window, u"Drive"_s)->setCurrentIndex(1);
+    window->setRun(u"typed.exe"_s);
 
-    host.addDrive(u'd', u"DATA"_s);
-    QCOMPARE(entries(window), QStringList({u"c:"_s, u"d: [DATA]"_s, u"e:"_s}));
-    QCOMPARE(window.drive(), u"e:"_s);
-    QCOMPARE(window.run(), u"typed.exe"_s);
+    host->addDrive(u'd', u"DATA"_s);
+    QCOMPARE(entries(*window), QStringList({u"c:"_s, u"d: [DATA]"_s, u"e:"_s}));
+    QCOMPARE(window->drive(), u"e:"_s);
+    QCOMPARE(window->run(), u"typed.exe"_s);
 }
 
 void TestMainWindow::relabelledDriveKeepsEdits()
 {
-    FakeHost host;
-    host.addDrive(u'c');
-    host.addDrive(u'e', u"OLD"_s);
-    host.setCurrentDrive(u'e');
-    ui::MainWindow window(host);
-    window.start();
-    window.setRun(u"typed.exe"_s);
+    host->addDrive(u'e', u"OLD"_s);
+    window->start();
+    control<QComboBox>(*window, u"Drive"_s)->setCurrentIndex(1);
+    window->setRun(u"typed.exe"_s);
 
-    host.relabelDrive(u'e', u"NEW"_s);
-    QCOMPARE(window.drive(), u"e: [NEW]"_s);
-    QCOMPARE(window.run(), u"typed.exe"_s);
-    QCOMPARE(window.windowTitle(), u"E: (Old) - Tarnwick"_s);
+    host->relabelDrive(u'e', u"NEW"_s);
+    QCOMPARE(window->drive(), u"e: [NEW]"_s);
+    QCOMPARE(window->run(), u"typed.exe"_s);
+    QCOMPARE(window->windowTitle(), u"E: (Old) - Tarnwick"_s);
 }
 
 void TestMainWindow::removedDriveLoadsCurrent()
 {
-    FakeHost host;
-    host.addDrive(u'c');
-    host.addDrive(u'e');
-    host.writeFile(u'c', u"autorun.inf"_s, "[autorun]\r\nopen=c.exe\r\n");
-    host.writeFile(u'e', u"autorun.inf"_s, "[autorun]\r\nopen=e.exe\r\n");
-    ui::MainWindow window(host);
-    window.start();
-    control<QComboBox>(window, u"Drive"_s)->setCurrentIndex(1);
-    QCOMPARE(window.run(), u"e.exe"_s);
+    host->addDrive(u'e');
+    host->writeFile(u'c', u"autorun.inf"_s, "[autorun]\r\nopen=c.exe\r\n");
+    host->writeFile(u'e', u"autorun.inf"_s, "[autorun]\r\nopen=e.exe\r\n");
+    window->start();
+    control<QComboBox>(*window, u"Drive"_s)->setCurrentIndex(1);
+    QCOMPARE(window->run(), u"e.exe"_s);
 
-    host.removeDrive(u'e');
-    QCOMPARE(entries(window), QStringList({u"c:"_s}));
-    QCOMPARE(window.drive(), u"c:"_s);
-    QCOMPARE(window.run(), u"c.exe"_s);
-    QCOMPARE(window.windowTitle(), u"C: - Tarnwick"_s);
+    host->removeDrive(u'e');
+    QCOMPARE(entries(*window), QStringList({u"c:"_s}));
+    QCOMPARE(window->drive(), u"c:"_s);
+    QCOMPARE(window->run(), u"c.exe"_s);
+    QCOMPARE(window->windowTitle(), u"C: - Tarnwick"_s);
 }
 
 void TestMainWindow::changeDuringQuestionWaits()
 {
-    QuestionHost host;
-    host.addDrive(u'c');
-    host.addDrive(u'e');
-    host.writeFile(u'c', u"autorun.inf"_s, "[autorun]\r\nopen=c.exe\r\n");
-    host.setCurrentDrive(u'e');
-    ui::MainWindow window(host);
-    window.start();
+    host->addDrive(u'e');
+    host->writeFile(u'c', u"autorun.inf"_s, "[autorun]\r\nopen=c.exe\r\n");
+    window->start();
+    control<QComboBox>(*window, u"Drive"_s)->setCurrentIndex(1);
     QStringList listedWhileAsking;
-    host.whileAsking = [&] {
-        host.removeDrive(u'e');
-        host.addDrive(u'f');
-        listedWhileAsking = entries(window);
+    host->whileOpen = [&] {
+        host->removeDrive(u'e');
+        host->addDrive(u'f');
+        listedWhileAsking = entries(*window);
     };
-    host.answerQuestion(false);
+    host->answerQuestion(false);
 
-    QTest::mouseClick(control(window, u"OK"_s), Qt::LeftButton);
-    QCOMPARE(host.questions.size(), 1);
+    QTest::mouseClick(control(*window, u"OK"_s), Qt::LeftButton);
+    QCOMPARE(host->questions.size(), 1);
     QCOMPARE(listedWhileAsking, QStringList({u"c:"_s, u"e:"_s}));
-    QCOMPARE(entries(window), QStringList({u"c:"_s, u"f:"_s}));
-    QCOMPARE(window.drive(), u"c:"_s);
-    QCOMPARE(window.run(), u"c.exe"_s);
+    QCOMPARE(entries(*window), QStringList({u"c:"_s, u"f:"_s}));
+    QCOMPARE(window->drive(), u"c:"_s);
+    QCOMPARE(window->run(), u"c.exe"_s);
+}
+
+// A box from the load of medium A is open while A is pulled and medium B plugged in under
+// the same letter: the window never loaded B, so it loads the current drive instead.
+void TestMainWindow::otherMediumUnderTheLetterLoadsCurrent()
+{
+    host->writeFile(u'c', u"autorun.inf"_s, "[autorun]\r\nopen=c.exe\r\n");
+    host->addDrive(u'd', u"A"_s);
+    host->writeFile(u'd', u"autorun.inf"_s, "[autorun]\r\nopen=a.exe\r\nunknown\r\n");
+    QTemporaryDir mediumB;
+    const QByteArray autorunB = "[autorun]\r\nopen=b.exe\r\n";
+    QVERIFY(testfiles::writeBytes(mediumB.filePath(u"autorun.inf"_s), autorunB));
+    window->start();
+    host->whileOpen = [&] {
+        host->removeDrive(u'd');
+        host->addDrive(u'd', u"B"_s, mediumB.path());
+    };
+
+    control<QComboBox>(*window, u"Drive"_s)->setCurrentIndex(1);
+    QCOMPARE(host->messages, QStringList({u"Unknown line: 'unknown"_s}));
+    QCOMPARE(entries(*window), QStringList({u"c:"_s, u"d: [B]"_s}));
+    QCOMPARE(window->drive(), u"c:"_s);
+    QCOMPARE(window->run(), u"c.exe"_s);
+    QCOMPARE(window->windowTitle(), u"C: - Tarnwick"_s);
+
+    QTest::mouseClick(control(*window, u"OK"_s), Qt::LeftButton);
+    QCOMPARE(host->readFile(u'd', u"autorun.inf"_s), autorunB);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -1,0 +1,46 @@
+#include "ui/OperationGuard.h"
+
+#include <utility>
+
+namespace ui {
+
+OperationGuard::OperationGuard(std::function<void()> followDrives)
+    : followDrives(std::move(followDrives))
+{ }
+
+void OperationGuard::run(const std::function<void()> &handler)
+{
+    runOperation(handler);
+    followWaitingDrives();
+}
+
+void OperationGuard::runUnlessBusy(const std::function<void()> &handler)
+{
+    if (depth == 0)
+        run(handler);
+}
+
+void OperationGuard::drivesChanged()
+{
+    drivesWaiting = true;
+    followWaitingDrives();
+}
+
+void OperationGuard::runOperation(const std::function<void()> &handler)
+{
+    ++depth;
+    handler();
+    --depth;
+}
+
+// Following a change is an operation too: a change that arrives from a box its reload
+// opened waits for it, and is followed next.
+void OperationGuard::followWaitingDrives()
+{
+    while (depth == 0 && drivesWaiting) {
+        drivesWaiting = false;
+        runOperation(followDrives);
+    }
+}
+
+} // namespace ui
