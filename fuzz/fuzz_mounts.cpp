@@ -93,6 +93,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             checkRules(drive);
         }
 
+        // Each drive is the volume at its mount point, device and all.
+        QHash<QString, quint64> deviceAt;
+        for (const host::Volume &volume : volumes)
+            deviceAt.insert(volume.mountPoint, volume.device);
+        for (const host::Drive &drive : drives)
+            FUZZ_CHECK(drive.device == deviceAt.value(drive.mountPoint), drive.mountPoint);
+
         // A medium that stays mounted keeps its letter.
         QHash<QString, QString> devices;
         for (const host::Volume &volume : volumes)
