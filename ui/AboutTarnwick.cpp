@@ -1,15 +1,13 @@
 #include "ui/AboutTarnwick.h"
 
 #include "host/Twips.h"
+#include "ui/Frame.h"
+#include "ui/WindowFont.h"
 
-#include <QFontInfo>
-#include <QFontMetrics>
-#include <QGroupBox>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QtMath>
-#include <algorithm>
+#include <iterator>
 
 namespace ui {
 
@@ -20,14 +18,11 @@ using host::TwipsPerPixel;
 
 constexpr char AboutCaption[] = "About: Tarnwick";
 constexpr char VersionText[] = "Version 1.10";
-constexpr char CreditText[] = "Written by the Tarnwick developers, 2026";
-constexpr char WebText[] = "https://tarnwick.example.org";
-constexpr char MailText[] = "tarnwick@example.org";
+constexpr char CreditText[] = "Made by the Tarnwick developers, 2026";
+constexpr char WebText[] = "tarnwick.example.org";
+constexpr char MailText[] = "dev@example.org";
 constexpr char ReadmeText[] = "Read readme.txt for more information.";
 constexpr char OkText[] = "OK";
-
-// The labels' font shrinks in half points, and no further than this, to fit their texts.
-constexpr int SmallestHalfPoints = 12;
 
 struct LabelPlace
 {
@@ -46,13 +41,31 @@ const LabelPlace AboutLabels[] = {
     {ReadmeText, twips(840, 480, 2895, 735), Qt::AlignLeft | Qt::AlignTop, true},
 };
 
-bool textFits(const QFont &font, const QLabel *label)
+// OK takes no part in dragging. A button ignores the mouse events it has no use for (a press
+// slid off it, any other button than the left; a double click arrives as a press), and Qt
+// would hand those to the box's own handlers: here they end at the button.
+class OkButton : public QPushButton
 {
-    const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
-    const QSize needed
-        = QFontMetrics(font).boundingRect(label->contentsRect(), flags, label->text()).size();
-    return needed.width() <= label->width() && needed.height() <= label->height();
-}
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        QPushButton::mousePressEvent(event);
+        event->accept();
+    }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        QPushButton::mouseMoveEvent(event);
+        event->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        QPushButton::mouseReleaseEvent(event);
+        event->accept();
+    }
+};
 
 } // namespace
 
@@ -63,6 +76,7 @@ AboutTarnwick::AboutTarnwick(host::Host &host, QIcon icon, QWidget *parent)
 {
     setObjectName(QStringLiteral("AboutTarnwick"));
     setWindowTitle(QString::fromLatin1(AboutCaption));
+    useWindowFont(*this);
     setFixedSize(twips(0, 0, 4095, 2655).size());
 
     // Created first, so it lies beneath every other control. Presses on it go straight to
@@ -73,21 +87,20 @@ AboutTarnwick::AboutTarnwick(host::Host &host, QIcon icon, QWidget *parent)
     back->setEnabled(false);
     back->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    auto *frame = new QGroupBox(QString::fromLatin1(AboutCaption), this);
+    auto *frame = new Frame(QString::fromLatin1(AboutCaption), this);
     frame->setObjectName(QStringLiteral("Frame"));
     frame->setGeometry(twips(120, 120, 3855, 1935));
     frame->installEventFilter(this);
 
-    for (const LabelPlace &place : AboutLabels) {
+    for (int index = 0; index < int(std::size(AboutLabels)); ++index) {
+        const LabelPlace &place = AboutLabels[index];
         auto *label = new QLabel(QString::fromLatin1(place.text), frame);
-        label->setObjectName(QStringLiteral("About%1").arg(labels.size()));
+        label->setObjectName(QStringLiteral("About%1").arg(index));
         label->setGeometry(place.geometry);
         label->setAlignment(place.alignment);
         label->setWordWrap(place.wordWrap);
         label->installEventFilter(this);
-        labels.append(label);
     }
-    fitLabelFont();
 
     aIcon = new QLabel(frame);
     aIcon->setObjectName(QStringLiteral("AIcon"));
@@ -95,7 +108,7 @@ AboutTarnwick::AboutTarnwick(host::Host &host, QIcon icon, QWidget *parent)
     aIcon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     aIcon->installEventFilter(this);
 
-    auto *ok = new QPushButton(QString::fromLatin1(OkText), this);
+    auto *ok = new OkButton(QString::fromLatin1(OkText), this);
     ok->setObjectName(QStringLiteral("OK"));
     ok->setGeometry(twips(2760, 2160, 1215, 375));
     ok->setDefault(true);
@@ -178,29 +191,6 @@ bool AboutTarnwick::eventFilter(QObject *watched, QEvent *event)
         return true;
     default:
         return QDialog::eventFilter(watched, event);
-    }
-}
-
-// One font for all About labels: the box's own, made narrower and then smaller until every
-// text fits its label, since the labels keep their places whatever the system's font.
-void AboutTarnwick::fitLabelFont()
-{
-    QFont font = labels.first()->font();
-    const auto fitsAll = [&] {
-        return std::all_of(labels.cbegin(), labels.cend(),
-            [&](const QLabel *label) { return textFits(font, label); });
-    };
-    for (int halfPoints = qFloor(QFontInfo(font).pointSizeF() * 2);
-         halfPoints >= SmallestHalfPoints; --halfPoints) {
-        font.setPointSizeF(halfPoints / 2.0);
-        for (int stretch : {QFont::Unstretched, QFont::SemiCondensed, QFont::Condensed}) {
-            font.setStretch(stretch);
-            if (fitsAll()) {
-                for (QLabel *label : std::as_const(labels))
-                    label->setFont(font);
-                return;
-            }
-        }
     }
 }
 

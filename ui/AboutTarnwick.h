@@ -4,7 +4,6 @@
 
 #include <QDialog>
 #include <QIcon>
-#include <QList>
 
 class QLabel;
 
@@ -37,7 +36,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void fitLabelFont();
     // Calls the handler for a mouse event at `offset` (pixels) plus its position.
     void handleMouse(const QMouseEvent &event, QPointF offset);
     // Moves by the pointer's offset from the grab point.
@@ -47,7 +45,6 @@ private:
     host::Host &host;
     QIcon icon;
     QLabel *aIcon;
-    QList<QLabel *> labels;
     // Where the last left press took hold of the window, kept between drags.
     float grabX = 0;
     qint16 grabY = 0;

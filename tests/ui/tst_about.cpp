@@ -1,6 +1,7 @@
 #include "FakeHost.h"
 #include "TestWindows.h"
 #include "ui/AboutTarnwick.h"
+#include "ui/MainWindow.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -68,11 +69,14 @@ private Q_SLOTS:
     void controls_data();
     void controls();
     void labelsShowTheirWholeText();
+    void labelsUseTheMainWindowsFont();
     void handlers_data();
     void handlers();
     void grabPointFromControl_data();
     void grabPointFromControl();
     void dragFromALabelMovesTheBox();
+    void okTakesNoPartInDragging_data();
+    void okTakesNoPartInDragging();
     void everyShowCentresSetsTheIconAndBeeps();
     void keysClose_data();
     void keysClose();
@@ -109,7 +113,7 @@ void TestAbout::controls_data()
                             << u"Version 1.10"_s;
     QTest::newRow("AIcon") << u"AIcon"_s << u"Frame"_s << QRect(120, 360, 480, 480) << u""_s;
     QTest::newRow("About3") << u"About3"_s << u"Frame"_s << QRect(2040, 1560, 1695, 255)
-                            << u"tarnwick@example.org"_s;
+                            << u"dev@example.org"_s;
     QTest::newRow("About4") << u"About4"_s << u"Frame"_s << QRect(840, 480, 2895, 735)
                             << u"Read readme.txt for more information."_s;
     QTest::newRow("OK") << u"OK"_s << u"AboutTarnwick"_s << QRect(2760, 2160, 1215, 375) << u"OK"_s;
@@ -154,6 +158,18 @@ void TestAbout::labelsShowTheirWholeText()
         QVERIFY2(needed.width() <= label->width() && needed.height() <= label->height(),
             qPrintable(label->objectName()));
     }
+}
+
+void TestAbout::labelsUseTheMainWindowsFont()
+{
+    FakeHost host;
+    host.addDrive(u'c');
+    const ui::MainWindow main(host);
+    AboutTarnwick box(host, testIcon());
+    const QList<QLabel *> labels = box.findChildren<QLabel *>(QRegularExpression(u"^About\\d$"_s));
+    QCOMPARE(labels.size(), 5);
+    for (const QLabel *label : labels)
+        QCOMPARE(label->font(), main.font());
 }
 
 void TestAbout::handlers_data()
@@ -288,6 +304,38 @@ void TestAbout::dragFromALabelMovesTheBox()
     // The box followed the pointer, which is back at its grab point over the box.
     QTest::mouseRelease(window, Qt::LeftButton, {}, at);
     QCOMPARE(box.twipPosition(), start + QPoint(600, 300));
+}
+
+void TestAbout::okTakesNoPartInDragging_data()
+{
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<QPoint>("releasedAt");
+
+    // Taken back: pressed on OK, slid off it onto the background and released there.
+    QTest::newRow("left press slid off") << Qt::LeftButton << QPoint(20, 160);
+    QTest::newRow("right click") << Qt::RightButton << QPoint();
+}
+
+void TestAbout::okTakesNoPartInDragging()
+{
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(QPoint, releasedAt);
+
+    FakeHost host;
+    AboutTarnwick box(host, testIcon());
+    show(box, host, QSize(1001, 701));
+    const QPoint start = box.twipPosition();
+    QWindow *window = box.windowHandle();
+    const auto *ok = box.findChild<QWidget *>(u"OK"_s);
+    const QPoint onOk = ok->mapTo(&box, ok->rect().center());
+    const QPoint released = releasedAt.isNull() ? onOk : releasedAt;
+
+    QTest::mousePress(window, button, {}, onOk);
+    QTest::mouseMove(window, (onOk + released) / 2);
+    QTest::mouseMove(window, released);
+    QTest::mouseRelease(window, button, {}, released);
+    QCOMPARE(box.twipPosition(), start);
+    QVERIFY(box.isVisible());
 }
 
 void TestAbout::everyShowCentresSetsTheIconAndBeeps()
