@@ -244,8 +244,8 @@ QList<Mount> parseMountInfo(QByteArrayView text)
         const QByteArray mountPoint = unescapeOctal(fields[4]);
         // The kernel writes absolute mount points; an empty or relative one would make a
         // drive of the folder the program runs in, or of the system's root. Every path of the
-        // program is a QString, which holds a name only when it is UTF-8: any other name would
-        // be shown and then fail to open.
+        // program is a QString, which gives back a name's bytes only when they are UTF-8: any
+        // other name would be listed and then fail to open.
         if (!mountPoint.startsWith('/') || !mountPoint.isValidUtf8())
             continue;
         mount.mountPoint = QString::fromUtf8(mountPoint);
