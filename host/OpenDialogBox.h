@@ -5,8 +5,8 @@
 
 namespace host {
 
-// The common Open dialog over Qt's own file dialog, with the OFN_* flags given their
-// meaning on this platform. File names cross it in drive form.
+// The platform's common Open dialog, with the OFN_* flags given their meaning there. File
+// names cross it in drive form. Each platform implements it in its own folder.
 void showOpenDialog(OpenDialog &dialog, const DrivePaths &paths);
 
 } // namespace host

@@ -1,3 +1,4 @@
+#include "TestWindows.h"
 #include "host/DrivePaths.h"
 #include "host/OpenDialogBox.h"
 #include "host/OpenFlags.h"
@@ -7,17 +8,23 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
+#include <QDateTime>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
+#include <QTreeView>
+#include <QUrl>
 #include <functional>
 #include <optional>
 
@@ -39,20 +46,18 @@ struct PrivateHome
 constexpr quint32 BrowseFlags = host::OFN_FILEMUSTEXIST | host::OFN_HIDEREADONLY
     | host::OFN_NOREADONLYRETURN | host::OFN_LONGNAMES | host::OFN_NODEREFERENCELINKS;
 
-// Runs `act` on the Open dialog once it shows; the dialog is cancelled afterwards if it is
-// still open, whatever `act` found.
-void whenShown(const std::function<void(QFileDialog &)> &act)
+// Runs `act` on the Open dialog once it shows, which is then cancelled if still open (see
+// testwindows::NextModal).
+testwindows::NextModal whenShown(std::function<void(QFileDialog &)> act,
+    std::source_location where = std::source_location::current())
 {
-    QTimer::singleShot(0, qApp, [act] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog) {
-            QTest::qFail("the Open dialog did not show", __FILE__, __LINE__);
-            return;
-        }
-        act(*dialog);
-        if (dialog->isVisible())
-            dialog->reject();
-    });
+    return testwindows::NextModal(
+        [act = std::move(act)](QWidget &window) {
+            auto *dialog = qobject_cast<QFileDialog *>(&window);
+            QVERIFY2(dialog, "the modal window is not the Open dialog");
+            act(*dialog);
+        },
+        where);
 }
 
 // Types a name into the dialog's file name box and presses Enter.
@@ -90,8 +95,11 @@ class TestOpenDialog : public QObject
 private Q_SLOTS:
     void initTestCase();
     void init();
+    void cleanup();
     void startsAtTheFileNamed_data();
     void startsAtTheFileNamed();
+    void keepsLinksAsNamed_data();
+    void keepsLinksAsNamed();
     void chooseByTypingItsName_data();
     void chooseByTypingItsName();
     void refusesAReadOnlyFile_data();
@@ -100,6 +108,8 @@ private Q_SLOTS:
     void patternsMatchAnyCase_data();
     void patternsMatchAnyCase();
     void writesNoSettings();
+    void sidePanelListsTheDrives();
+    void sizesAndDatesShowWhole();
 
 private:
     // Types the name of `file` in its folder and presses Enter: what the refusal said, if
@@ -129,6 +139,11 @@ void TestOpenDialog::init()
     drive.emplace();
     QVERIFY(drive->isValid());
     paths.setDrives({{u'e', u"TARNSTICK"_s, drive->path()}});
+}
+
+void TestOpenDialog::cleanup()
+{
+    QTRY_COMPARE(testwindows::leftOpen(), QStringList());
 }
 
 void TestOpenDialog::write(const QString &path, const QByteArray &bytes)
@@ -173,7 +188,7 @@ void TestOpenDialog::startsAtTheFileNamed()
 
     QString shownFolder;
     QStringList shownFiles;
-    whenShown([&](QFileDialog &dialog) {
+    const auto shows = whenShown([&](QFileDialog &dialog) {
         shownFolder = dialog.directory().absolutePath();
         shownFiles = dialog.selectedFiles();
     });
@@ -183,6 +198,50 @@ void TestOpenDialog::startsAtTheFileNamed()
     QCOMPARE(shownFolder, QDir(drive->filePath(folder)).absolutePath());
     QCOMPARE(shownFiles, QStringList {drive->filePath(selected)});
     QCOMPARE(dialog.fileName, fileName);
+}
+
+void TestOpenDialog::keepsLinksAsNamed_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QString>("chosen");
+
+    QTest::newRow("link to a file")
+        << u"e:\\link.exe"_s << QString() << u"link.exe"_s << u"e:\\link.exe"_s;
+    QTest::newRow("file in a linked folder") << u"e:\\latest\\inst.exe"_s << u"latest"_s
+                                             << u"latest/inst.exe"_s << u"e:\\latest\\inst.exe"_s;
+    QTest::newRow("linked folder named in another case")
+        << u"LATEST\\INST.EXE"_s << u"latest"_s << u"latest/inst.exe"_s
+        << u"e:\\latest\\inst.exe"_s;
+}
+
+void TestOpenDialog::keepsLinksAsNamed()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QString, folder);
+    QFETCH(QString, selected);
+    QFETCH(QString, chosen);
+    write(u"Setup.exe"_s);
+    write(u"v2/inst.exe"_s);
+    QVERIFY(QFile::link(u"Setup.exe"_s, drive->filePath(u"link.exe"_s)));
+    QVERIFY(QFile::link(u"v2"_s, drive->filePath(u"latest"_s)));
+
+    QString shownFolder;
+    QStringList shownFiles;
+    const auto shows = whenShown([&](QFileDialog &dialog) {
+        shownFolder = dialog.directory().absolutePath();
+        shownFiles = dialog.selectedFiles();
+        auto *buttons = dialog.findChild<QDialogButtonBox *>(u"buttonBox"_s);
+        QVERIFY(buttons);
+        buttons->button(QDialogButtonBox::Open)->click();
+    });
+    host::OpenDialog dialog = browse(fileName);
+    host::showOpenDialog(dialog, paths);
+
+    QCOMPARE(shownFolder, QDir(drive->filePath(folder)).absolutePath());
+    QCOMPARE(shownFiles, QStringList {drive->filePath(selected)});
+    QCOMPARE(dialog.fileName, chosen);
 }
 
 void TestOpenDialog::chooseByTypingItsName_data()
@@ -202,7 +261,7 @@ void TestOpenDialog::chooseByTypingItsName()
     QVERIFY(QFile::link(u"Setup.exe"_s, drive->filePath(u"Latest.exe"_s)));
 
     bool closed = false;
-    whenShown([&](QFileDialog &dialog) {
+    const auto shows = whenShown([&](QFileDialog &dialog) {
         typeName(dialog, typed);
         closed = !dialog.isVisible();
     });
@@ -267,19 +326,18 @@ void TestOpenDialog::refusesAFileOnAReadOnlyMedium()
 TestOpenDialog::Refusal TestOpenDialog::tryToChoose(const QString &file)
 {
     Refusal refusal;
-    whenShown([&](QFileDialog &dialog) {
+    const auto shows = whenShown([&](QFileDialog &dialog) {
         dialog.setDirectory(QFileInfo(file).absolutePath());
-        // The refusal shows while Enter is being handled.
-        QTimer watcher;
-        connect(&watcher, &QTimer::timeout, [&] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+        {
+            // The refusal shows while Enter is being handled.
+            const testwindows::NextModal refuses([&](QWidget &window) {
+                auto *box = qobject_cast<QMessageBox *>(&window);
+                QVERIFY2(box, "the refusal is not a message box");
                 refusal.said = box->text();
                 box->accept();
-            }
-        });
-        watcher.start(10);
-        typeName(dialog, QFileInfo(file).fileName());
-        watcher.stop();
+            });
+            typeName(dialog, QFileInfo(file).fileName());
+        }
         refusal.stayedOpen = dialog.isVisible();
     });
     host::OpenDialog dialog = browse(u"setup.exe"_s);
@@ -314,7 +372,7 @@ void TestOpenDialog::patternsMatchAnyCase()
 
     QString filterShown;
     QStringList names;
-    whenShown([&](QFileDialog &dialog) {
+    const auto shows = whenShown([&](QFileDialog &dialog) {
         dialog.selectNameFilter(dialog.nameFilters().value(filter));
         filterShown = dialog.findChild<QComboBox *>(u"fileTypeCombo"_s)->currentText();
         QTRY_COMPARE(listedNames(dialog), listed);
@@ -330,7 +388,7 @@ void TestOpenDialog::patternsMatchAnyCase()
 void TestOpenDialog::writesNoSettings()
 {
     write(u"Setup.exe"_s);
-    whenShown([](QFileDialog &dialog) { typeName(dialog, u"Setup.exe"_s); });
+    const auto shows = whenShown([](QFileDialog &dialog) { typeName(dialog, u"Setup.exe"_s); });
     host::OpenDialog dialog = browse();
     host::showOpenDialog(dialog, paths);
     QCOMPARE(dialog.fileName, u"e:\\Setup.exe"_s);
@@ -342,6 +400,78 @@ void TestOpenDialog::writesNoSettings()
     while (entries.hasNext())
         written << entries.next();
     QCOMPARE(written, QStringList());
+}
+
+void TestOpenDialog::sidePanelListsTheDrives()
+{
+    QTemporaryDir second;
+    QVERIFY(second.isValid());
+    paths.setDrives({{u'e', u"TARNSTICK"_s, drive->path()}, {u'f', {}, second.path()}});
+
+    QList<QUrl> places;
+    QStringList named;
+    bool wholeNames = true;
+    const auto shows = whenShown([&](QFileDialog &dialog) {
+        auto *panel = dialog.findChild<QAbstractItemView *>(u"sidebar"_s);
+        QVERIFY(panel);
+        // The panel names its places again from the file list each time that sorts what it
+        // lists, as it does on listing the folder that holds a drive's root.
+        auto *files = dialog.findChild<QFileSystemModel *>(u"qt_filesystem_model"_s);
+        QVERIFY(files);
+        const QSignalSpy sorted(files, &QAbstractItemModel::layoutChanged);
+        dialog.setDirectory(QFileInfo(drive->path()).absolutePath());
+        QTRY_VERIFY(!sorted.isEmpty());
+        places = dialog.sidebarUrls();
+        for (int row = 0; row < panel->model()->rowCount(); ++row) {
+            const QModelIndex place = panel->model()->index(row, 0);
+            named << place.data().toString();
+            wholeNames = wholeNames
+                && panel->visualRect(place).width() >= panel->sizeHintForIndex(place).width();
+        }
+    });
+    host::OpenDialog dialog = browse();
+    host::showOpenDialog(dialog, paths);
+
+    QCOMPARE(places,
+        (QList<QUrl> {QUrl::fromLocalFile(drive->path()), QUrl::fromLocalFile(second.path())}));
+    QCOMPARE(named, (QStringList {u"e: [TARNSTICK]"_s, u"f:"_s}));
+    QVERIFY(wholeNames);
+}
+
+void TestOpenDialog::sizesAndDatesShowWhole()
+{
+    constexpr int SizeColumn = 1;
+    constexpr int DateColumn = 3;
+    write(u"Setup.exe"_s, QByteArray(326, 'M'));
+    write(u"Large.exe"_s);
+    QFile large(drive->filePath(u"Large.exe"_s));
+    QVERIFY(large.open(QIODevice::ReadWrite));
+    QVERIFY(large.resize(qint64(1500) << 20));
+    QVERIFY(large.setFileTime(
+        QDateTime(QDate(2026, 12, 20), QTime(10, 24, 40)), QFileDevice::FileModificationTime));
+    large.close();
+
+    QStringList cut;
+    const auto shows = whenShown([&](QFileDialog &dialog) {
+        auto *list = dialog.findChild<QTreeView *>(u"treeView"_s);
+        QVERIFY(list);
+        QTRY_COMPARE(listedNames(dialog), (QStringList {u"Large.exe"_s, u"Setup.exe"_s}));
+        const QHeaderView *header = list->header();
+        for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row) {
+            for (const int column : {SizeColumn, DateColumn}) {
+                const QModelIndex cell = list->model()->index(row, column, list->rootIndex());
+                const int right = header->sectionViewportPosition(column)
+                    + list->sizeHintForIndex(cell).width();
+                if (header->sectionSize(column) < list->sizeHintForIndex(cell).width()
+                    || right > list->viewport()->width())
+                    cut << cell.data().toString();
+            }
+        }
+    });
+    host::OpenDialog dialog = browse();
+    host::showOpenDialog(dialog, paths);
+
+    QCOMPARE(cut, QStringList());
 }
 
 QTEST_MAIN(TestOpenDialog)
