@@ -13,52 +13,6 @@ namespace {
 
 constexpr qsizetype FileSize = qsizetype(20) * 1024 * 1024;
 
-// Fields as cheap as plain values can be, so the measurement is the editor's own work.
-class PlainFields : public editor::Fields
-{
-public:
-    QString drive() const override { return entry; }
-    QString run() const override { return runText; }
-    void setRun(const QString &text) override { runText = text; }
-    QString icon() const override { return iconText; }
-    void setIcon(const QString &text) override { iconText = text; }
-    void setPreview(const QImage &image) override { picture = image; }
-    int enabledAll() const override { return all; }
-    void setEnabledAll(int value) override { all = value; }
-    int enabledRun() const override { return runFlag; }
-    void setEnabledRun(int value) override { runFlag = value; }
-    int enabledIcon() const override { return iconFlag; }
-    void setEnabledIcon(int value) override { iconFlag = value; }
-    int copyIcon() const override { return copy; }
-    void setCopyIcon(int value) override { copy = value; }
-    bool copyIconEnabled() const override { return copyEnabled; }
-    void setCopyIconEnabled(bool enabled) override { copyEnabled = enabled; }
-    QString copyIconTag() const override { return tag; }
-    void setCopyIconCaption(const QString &caption) override { copyCaption = caption; }
-    void setRunLabel(const QString &caption) override { runCaption = caption; }
-    void setIconLabel(const QString &caption) override { iconCaption = caption; }
-    int frameCount() const override { return 2; }
-    void setFrameVisible(int index, bool visible) override { frames[index] = visible; }
-    void setTitle(const QString &title) override { titleText = title; }
-
-private:
-    QString entry = u"c: [x]"_s;
-    QString runText;
-    QString iconText;
-    QImage picture;
-    int all = 0;
-    int runFlag = 0;
-    int iconFlag = 0;
-    int copy = 0;
-    bool copyEnabled = true;
-    QString tag = u"Copy to drive "_s;
-    QString copyCaption;
-    QString runCaption;
-    QString iconCaption;
-    bool frames[2] = {};
-    QString titleText;
-};
-
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);

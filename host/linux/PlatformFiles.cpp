@@ -207,6 +207,15 @@ public:
         return listing->value(folded(name));
     }
 
+    // Whether the folder was listed in this operation and holds no spelling of the name: then
+    // the name is missing without asking the medium again. On a FAT medium each lookup of a
+    // missing name reads the whole folder.
+    bool knownMissing(const FileId &id, const QByteArray &name) const
+    {
+        const auto listing = byFolder.constFind(id);
+        return listing != byFolder.cend() && !listing->contains(folded(name));
+    }
+
     void forget(const FileId &id) { byFolder.remove(id); }
 
 private:
@@ -226,6 +235,8 @@ struct Found
 Found lookUp(int folder, const FileId &folderId, const QByteArray &name, bool exact,
     Listings &listings)
 {
+    if (!exact && listings.knownMissing(folderId, name))
+        return {name, std::nullopt};
     struct stat status = {};
     if (::fstatat(folder, name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0)
         return {name, status};
@@ -772,7 +783,7 @@ public:
 
     std::unique_ptr<InputFile> openFile(const PathNames &names) override
     {
-        if (Fd fd = openRegular([&](int flags) { return openBeneath(root.get(), names, flags); });
+        if (Fd fd = openRegular([&](int flags) { return kernelOpen(names, flags); });
             fd.isOpen()) {
             return std::make_unique<LinuxInputFile>(std::move(fd));
         }
@@ -797,7 +808,7 @@ public:
             failWith(NotRegularFile);
         const PathNames folderNames = names.first(names.size() - 1);
         Place place;
-        if (Fd fd = openBeneath(root.get(), folderNames, O_PATH | O_DIRECTORY); fd.isOpen()) {
+        if (Fd fd = kernelOpen(folderNames, O_PATH | O_DIRECTORY); fd.isOpen()) {
             place.folderId = idOf(statusOf(fd.get()));
             place.folder = std::move(fd);
         } else {
@@ -820,6 +831,15 @@ public:
 
 private:
     Walk walker() { return Walk(root.get(), rootId, mountNames, *listings); }
+
+    // The kernel's resolution, unless the root's listing already tells that the first name is
+    // missing in every spelling (and the walk then needs no system call either).
+    Fd kernelOpen(const PathNames &names, int flags)
+    {
+        if (!names.isEmpty() && listings->knownMissing(rootId, QFile::encodeName(names.first())))
+            return {};
+        return openBeneath(root.get(), names, flags);
+    }
 
     Fd root;
     FileId rootId;
