@@ -1,6 +1,7 @@
 #include "FakeFields.h"
 #include "FakeHost.h"
 #include "TestFiles.h"
+#include "TestWindows.h"
 #include "ui/Browse.h"
 
 #include <QColor>
@@ -23,9 +24,15 @@ class TestBrowse : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void cleanup();
     void browse_data();
     void browse();
 };
+
+void TestBrowse::cleanup()
+{
+    QTRY_COMPARE(testwindows::leftOpen(), QStringList());
+}
 
 void TestBrowse::browse_data()
 {
