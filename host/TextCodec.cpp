@@ -37,12 +37,13 @@ QString fromUtf8(QByteArrayView bytes)
 // broken character.
 QString fromUtf16(QByteArrayView bytes, bool bigEndian)
 {
-    QString text(bytes.size() / 2, Qt::Uninitialized);
-    auto *const units = reinterpret_cast<char16_t *>(text.data());
-    if (bigEndian)
-        qFromBigEndian<char16_t>(bytes.data(), text.size(), units);
-    else
-        qFromLittleEndian<char16_t>(bytes.data(), text.size(), units);
+    QString text;
+    text.reserve(bytes.size() / 2 + 1);
+    for (qsizetype at = 0; at + 1 < bytes.size(); at += 2) {
+        const auto first = uchar(bytes[at]);
+        const auto second = uchar(bytes[at + 1]);
+        text += QChar(bigEndian ? first << 8 | second : second << 8 | first);
+    }
     if (bytes.size() % 2 != 0)
         text += QChar::ReplacementCharacter;
     return text;

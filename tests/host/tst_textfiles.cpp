@@ -429,11 +429,14 @@ void TestTextFiles::uncommittedWriterChangesNothing()
         QStringList {u"autorun.inf"_s});
 }
 
-// A failure path that closes the writer again must not meet the failure a second time.
+// A failure path that closes the writer again must not meet the failure a second time. The
+// folder goes away after the writer was opened, so the first close() fails.
 void TestTextFiles::failedCloseIsFinal()
 {
-    const std::unique_ptr<TextWriter> writer = openTextWriter(path(u"missing/autorun.inf"_s));
+    QVERIFY(QDir(folder->path()).mkdir(u"gone"_s));
+    const std::unique_ptr<TextWriter> writer = openTextWriter(path(u"gone/autorun.inf"_s));
     writer->writeLine(u"[autorun]"_s);
+    QVERIFY(QDir(folder->path()).rmdir(u"gone"_s));
 
     QCOMPARE(failureOf([&] { writer->close(); }), QString::fromLatin1(NoSuchFile));
     QCOMPARE(failureOf([&] { writer->close(); }), u"<no failure>"_s);
