@@ -48,16 +48,13 @@ constexpr quint32 BrowseFlags = host::OFN_FILEMUSTEXIST | host::OFN_HIDEREADONLY
 
 // Runs `act` on the Open dialog once it shows, which is then cancelled if still open (see
 // testwindows::NextModal).
-testwindows::NextModal whenShown(std::function<void(QFileDialog &)> act,
-    std::source_location where = std::source_location::current())
+testwindows::NextModal whenShown(const std::function<void(QFileDialog &)> &act)
 {
-    return testwindows::NextModal(
-        [act = std::move(act)](QWidget &window) {
-            auto *dialog = qobject_cast<QFileDialog *>(&window);
-            QVERIFY2(dialog, "the modal window is not the Open dialog");
-            act(*dialog);
-        },
-        where);
+    return testwindows::NextModal([act](QWidget &window) {
+        auto *dialog = qobject_cast<QFileDialog *>(&window);
+        QVERIFY2(dialog, "the modal window is not the Open dialog");
+        act(*dialog);
+    });
 }
 
 // Types a name into the dialog's file name box and presses Enter.
