@@ -143,7 +143,7 @@ MainWindow::MainWindow(host::Host &host, QWidget *parent)
 
     buildControls();
     fillDriveList(editor::DriveRoot(host.currentDrive()));
-    selectedMedium = host.medium(drive());
+    selectedMedium = host.medium(driveList->currentText());
     editor::ShowEnabledAll(*this);
     editor::ShowEnabledRun(*this);
     editor::ShowEnabledIcon(*this);

@@ -10,20 +10,33 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
-#include <source_location>
 
 namespace testwindows {
+
+// Where in a test a helper was called, so that its failure points there: the caller's file and
+// line when taken as a default argument, as std::source_location would give them (which not
+// every compiler that builds or lints the tests has).
+struct Where
+{
+    const char *file;
+    int line;
+
+    static constexpr Where current(const char *file = __builtin_FILE(), int line = __builtin_LINE())
+    {
+        return {file, line};
+    }
+};
 
 // Runs `act` on the next modal window once it shows (a message box, a dialog in its exec()),
 // then closes the window if `act` left it open, so a test never hangs in its event loop. A
 // modal window already open when this is made is not the next one. The test fails when no
-// modal window has shown by the time this goes out of scope.
+// modal window has shown by the time this goes out of scope; the failure points at `where`.
 class NextModal
 {
 public:
     using Action = std::function<void(QWidget &window)>;
 
-    explicit NextModal(Action act, std::source_location where = std::source_location::current())
+    explicit NextModal(Action act, Where where = Where::current())
         : act(std::move(act))
         , where(where)
         , alreadyOpen(QApplication::activeModalWidget())
@@ -35,7 +48,7 @@ public:
     ~NextModal()
     {
         if (!shown)
-            QTest::qFail("no modal window showed", where.file_name(), int(where.line()));
+            QTest::qFail("no modal window showed", where.file, where.line);
     }
 
     NextModal(const NextModal &) = delete;
@@ -61,7 +74,7 @@ private:
     }
 
     Action act;
-    std::source_location where;
+    Where where;
     QPointer<QWidget> alreadyOpen;
     QTimer poll;
     bool shown = false;
