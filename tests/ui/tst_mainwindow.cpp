@@ -609,8 +609,11 @@ void TestMainWindow::openListShowsLongestEntry()
 void TestMainWindow::addedDriveKeepsSelection()
 {
     host->addDrive(u'e');
+    host->setCurrentDrive(u'e');
+    // Built again, so that its list starts on the current drive.
+    window = std::make_unique<ui::MainWindow>(*host);
     window->start();
-    control<QComboBox>(*window, u"Drive"_s)->setCurrentIndex(1);
+    QCOMPARE(window->drive(), u"e:"_s);
     window->setRun(u"typed.exe"_s);
 
     host->addDrive(u'd', u"DATA"_s);
