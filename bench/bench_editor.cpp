@@ -1,17 +1,21 @@
-#include "editor/Editor.h"
 #include "FolderHost.h"
+#include "editor/Editor.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qsizetype FileSize = qsizetype(20) * 1024 * 1024;
+constexpr qsizetype LargeFile = qsizetype(20) * 1024 * 1024;
+constexpr qsizetype NormalFile = qsizetype(63) * 1024;
+constexpr qsizetype OneLineFile = qsizetype(400) * 1024 * 1024;
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -19,8 +23,8 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-// A 20 MiB autorun.inf of valid lines naming two pictures in the drive's root.
-bool prepareDrive(const QTemporaryDir &folder)
+// An autorun.inf of about `size` bytes of valid lines naming two pictures in the drive's root.
+bool prepareDrive(const QTemporaryDir &folder, qsizetype size)
 {
     QImage picture(32, 32, QImage::Format_ARGB32);
     picture.fill(Qt::darkCyan);
@@ -36,16 +40,16 @@ bool prepareDrive(const QTemporaryDir &folder)
                              "ICON=Drive.png\r\n"
                              "OPEN=setup.exe\r\n";
     QByteArray file;
-    file.reserve(FileSize + block.size());
-    while (file.size() < FileSize)
+    file.reserve(size + block.size());
+    while (file.size() + block.size() <= size)
         file += block;
     return writeFile(folder.filePath(u"autorun.inf"_s), file);
 }
 
-void loadLargeDrive(benchmark::State &state)
+void loadDriveOf(benchmark::State &state, qsizetype size)
 {
     QTemporaryDir folder;
-    if (!prepareDrive(folder)) {
+    if (!prepareDrive(folder, size)) {
         state.SkipWithError("cannot prepare the drive");
         return;
     }
@@ -56,6 +60,83 @@ void loadLargeDrive(benchmark::State &state)
         editor.LoadDrive();
     if (fields.run() != u"setup.exe"_s || fields.icon() != u"c:\\drive.png"_s)
         state.SkipWithError("the drive did not load");
+    state.SetBytesProcessed(
+        state.iterations() * QFileInfo(folder.filePath(u"autorun.inf"_s)).size());
+}
+
+void loadLargeDrive(benchmark::State &state)
+{
+    loadDriveOf(state, LargeFile);
+}
+
+// An autorun.inf of a size that real media hold.
+void loadNormalDrive(benchmark::State &state)
+{
+    loadDriveOf(state, NormalFile);
+}
+
+// The process's peak resident memory in KiB since it was last reset, or -1.
+qint64 peakResidentKiB()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Lets the peak start again from what the process holds now.
+bool resetPeakResident()
+{
+    QFile clearRefs(u"/proc/self/clear_refs"_s);
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
+}
+
+// The peak resident memory of one LoadDrive, in KiB above what the process held before it.
+qint64 loadPeakKiB(editor::Editor &editor)
+{
+    if (!resetPeakResident())
+        return -1;
+    const qint64 before = peakResidentKiB();
+    editor.LoadDrive();
+    return peakResidentKiB() - before;
+}
+
+// A 400 MiB autorun.inf of one line ("ICON=" and then no line end) costs time to pass over,
+// but no more memory than loading an empty file: the figure is peakAboveEmptyKiB.
+void loadOneLongLine(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"autorun.inf"_s);
+    FolderHost host(folder.path());
+    PlainFields fields;
+    editor::Editor editor(fields, host);
+    // Once beforehand, so that what any first load sets up counts for neither.
+    if (!writeFile(path, {}) || (editor.LoadDrive(), loadPeakKiB(editor)) < 0) {
+        state.SkipWithError("no empty drive, or no peak memory figure (/proc/self/clear_refs)");
+        return;
+    }
+    const qint64 emptyPeak = loadPeakKiB(editor);
+
+    QFile file(path);
+    const QByteArray block(qsizetype(1024) * 1024, 'x');
+    bool written = file.open(QIODevice::WriteOnly) && file.write("ICON=") == 5;
+    for (qsizetype size = 0; written && size < OneLineFile; size += block.size())
+        written = file.write(block) == block.size();
+    file.close();
+    if (!written) {
+        state.SkipWithError("cannot write the long line");
+        return;
+    }
+
+    qint64 peak = 0;
+    for ([[maybe_unused]] auto _ : state)
+        peak = std::max(peak, loadPeakKiB(editor));
+    state.counters["peakAboveEmptyKiB"] = double(peak - emptyPeak);
+    state.SetBytesProcessed(state.iterations() * file.size());
 }
 
 void tickInOrder(benchmark::State &state)
@@ -74,6 +155,8 @@ void tickInOrder(benchmark::State &state)
 } // namespace
 
 BENCHMARK(loadLargeDrive)->Unit(benchmark::kMillisecond);
+BENCHMARK(loadNormalDrive)->Unit(benchmark::kMicrosecond);
+BENCHMARK(loadOneLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(tickInOrder);
 
 int main(int argc, char **argv)

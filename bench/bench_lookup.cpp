@@ -18,7 +18,6 @@ namespace {
 constexpr int FolderFiles = 20000;
 constexpr int IconPaths = 50000;
 
-
 // 20 000 files named File00000.txt..., and an autorun.inf naming as many missing icons in
 // other spellings, so every one of them is looked up in the folder's listing.
 bool prepareDrive(const QTemporaryDir &folder)

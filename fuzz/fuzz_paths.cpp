@@ -146,8 +146,8 @@ void checkResolved(const QString &drivePath)
     try {
         mapped = fixture->paths.existing(resolved);
     } catch (const host::Failure &failure) {
-        FUZZ_CHECK(false, drivePath << "resolved to" << resolved << "which fails:"
-                                    << failure.description());
+        FUZZ_CHECK(false,
+            drivePath << "resolved to" << resolved << "which fails:" << failure.description());
     }
     FUZZ_CHECK(QFileInfo(mapped).canonicalFilePath()
             == QFileInfo(fixture->paths.existing(drivePath)).canonicalFilePath(),
@@ -158,8 +158,8 @@ void checkResolved(const QString &drivePath)
 QStringList hiddenFiles()
 {
     QStringList found;
-    QDirIterator entries(fixture->basePath, QDir::Files | QDir::Hidden | QDir::System,
-        QDirIterator::Subdirectories);
+    QDirIterator entries(
+        fixture->basePath, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (entries.hasNext()) {
         const QString path = entries.next();
         if (entries.fileName().startsWith(u'.'))

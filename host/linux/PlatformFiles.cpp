@@ -232,8 +232,8 @@ struct Found
 // What `name` means in `folder`: the exact entry where it exists, else (unless `exact`) the
 // first in byte order of those matching it case-insensitively; the name itself when neither
 // exists.
-Found lookUp(int folder, const FileId &folderId, const QByteArray &name, bool exact,
-    Listings &listings)
+Found lookUp(
+    int folder, const FileId &folderId, const QByteArray &name, bool exact, Listings &listings)
 {
     if (!exact && listings.knownMissing(folderId, name))
         return {name, std::nullopt};
@@ -518,8 +518,8 @@ public:
 
     std::unique_ptr<StagedFile> stage() override
     {
-        Place copy {duplicate(place.folder.get()), place.folderId, place.name,
-            place.otherSpellings, place.listings};
+        Place copy {duplicate(place.folder.get()), place.folderId, place.name, place.otherSpellings,
+            place.listings};
         return std::make_unique<LinuxStagedFile>(std::move(copy));
     }
 
@@ -643,8 +643,8 @@ private:
     // folder (a second process swapped it meanwhile).
     bool enter(const Found &found)
     {
-        Fd fd(::openat(folder(), found.name.constData(),
-            O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        Fd fd(::openat(
+            folder(), found.name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!fd.isOpen()) {
             if (errno == ENOTDIR || errno == ELOOP || errno == ENOENT)
                 return false;
@@ -756,8 +756,8 @@ class LinuxDrive : public OpenedDrive
 {
 public:
     explicit LinuxDrive(const Drive &drive)
-        : root(::open(QFile::encodeName(drive.mountPoint).constData(),
-            O_PATH | O_DIRECTORY | O_CLOEXEC))
+        : root(::open(
+            QFile::encodeName(drive.mountPoint).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC))
         , mountNames(mountNamesOf(drive.mountPoint))
         , listings(std::make_shared<Listings>())
     {
@@ -783,8 +783,7 @@ public:
 
     std::unique_ptr<InputFile> openFile(const PathNames &names) override
     {
-        if (Fd fd = openRegular([&](int flags) { return kernelOpen(names, flags); });
-            fd.isOpen()) {
+        if (Fd fd = openRegular([&](int flags) { return kernelOpen(names, flags); }); fd.isOpen()) {
             return std::make_unique<LinuxInputFile>(std::move(fd));
         }
         Walk walk = walker();
@@ -794,8 +793,8 @@ public:
         if (!found->status)
             failWith(NoSuchFile);
         Fd fd = openRegular([&](int flags) {
-            return Fd(::openat(walk.folder(), found->name.constData(),
-                flags | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+            return Fd(::openat(
+                walk.folder(), found->name.constData(), flags | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
         });
         if (!fd.isOpen())
             fail(errno);
@@ -830,7 +829,7 @@ public:
     }
 
 private:
-    Walk walker() { return Walk(root.get(), rootId, mountNames, *listings); }
+    Walk walker() { return {root.get(), rootId, mountNames, *listings}; }
 
     // The kernel's resolution, unless the root's listing already tells that the first name is
     // missing in every spelling (and the walk then needs no system call either).

@@ -113,7 +113,6 @@ void TestDrivePaths::addMappingColumns()
     QTest::addColumn<QString>("failure");
 }
 
-
 void TestDrivePaths::existing_data()
 {
     addMappingColumns();
@@ -306,7 +305,8 @@ void TestDrivePaths::folderListedOncePerOperation()
     files.beginOperation();
     QCOMPARE(files.resolvedPath(u"e:\\dup\\ReadMe.txt"_s), u"e:\\Dup\\README.TXT"_s);
     QVERIFY(testfiles::writeBytes(root + u"/Dup/Later.txt"_s, "later"));
-    const QString unseen = testfiles::failureOf([&] { files.resolvedPath(u"e:\\Dup\\later.TXT"_s); });
+    const QString unseen
+        = testfiles::failureOf([&] { files.resolvedPath(u"e:\\Dup\\later.TXT"_s); });
     files.copyFile(sourcePath, u"e:\\Dup\\Mine.ico"_s)->commit();
     const QString mine = files.resolvedPath(u"e:\\Dup\\MINE.ICO"_s);
     const QString seen = files.resolvedPath(u"e:\\Dup\\later.TXT"_s);

@@ -300,8 +300,8 @@ void TestFileOps::writingLeavesOneSpelling()
     writeLines(files(), u"e:\\Autorun.inf"_s, {u"[autorun]"_s}, true);
     files().copyFile(u"e:\\disk.ico"_s, u"e:\\Autorunc.ico"_s)->commit();
 
-    QCOMPARE(entries(),
-        (QStringList {u"AUTORUN.INF"_s, u"AutoRunC.ico"_s, u"disk.ico"_s, u"folder"_s}));
+    QCOMPARE(
+        entries(), (QStringList {u"AUTORUN.INF"_s, u"AutoRunC.ico"_s, u"disk.ico"_s, u"folder"_s}));
     QCOMPARE(readBytes(path(u"AUTORUN.INF"_s)), "[autorun]\r\n");
     QCOMPARE(readBytes(path(u"AutoRunC.ico"_s)), "icon bytes");
 }

@@ -129,7 +129,7 @@ QByteArray readAt(int folder, const char *name)
         return "<unreadable>";
     QByteArray bytes;
     char buffer[4096];
-    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+    for (ssize_t got = 0; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
         bytes.append(buffer, got);
     ::close(fd);
     return bytes;
@@ -140,16 +140,19 @@ QByteArray readAt(int folder, const char *name)
 class Flipper
 {
 public:
+    // The names are encoded before the fork, so the child only makes system calls.
     Flipper(const QString &folder, const QString &link, int seconds)
+        : folder(QFile::encodeName(folder))
+        , link(QFile::encodeName(link))
+        , pid(::fork())
     {
-        const QByteArray a = QFile::encodeName(folder);
-        const QByteArray b = QFile::encodeName(link);
-        pid = ::fork();
         if (pid == 0) {
-            const QDeadlineTimer deadline(seconds * 1000);
+            const QDeadlineTimer deadline(qint64(seconds) * 1000);
             while (!deadline.hasExpired()) {
-                for (int i = 0; i < 1000; ++i)
-                    ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE);
+                for (int i = 0; i < 1000; ++i) {
+                    ::renameat2(AT_FDCWD, this->folder.constData(), AT_FDCWD,
+                        this->link.constData(), RENAME_EXCHANGE);
+                }
             }
             ::_exit(0);
         }
@@ -167,6 +170,8 @@ public:
     }
 
 private:
+    QByteArray folder;
+    QByteArray link;
     pid_t pid = -1;
 };
 
@@ -294,12 +299,12 @@ void TestMediaWrites::readOnlyMediumKeepsOldFile()
 
 QString TestMediaWrites::mountMedium(const QString &name, const char *size)
 {
-    const QString point = mountFolder + u'/' + name;
+    QString point = mountFolder + u'/' + name;
     if (!QDir().mkpath(point))
         return {};
     const QByteArray options = QByteArray("size=") + size;
-    if (::mount("tarnwick-test", QFile::encodeName(point).constData(), "tmpfs", 0,
-            options.constData())
+    if (::mount(
+            "tarnwick-test", QFile::encodeName(point).constData(), "tmpfs", 0, options.constData())
         != 0) {
         return {};
     }
@@ -324,8 +329,8 @@ void TestMediaWrites::swappedFolderNeverLeadsOffTheMedium()
     QVERIFY(writeBytes(medium + u"/dir/icon.ico"_s, "inside"));
     QVERIFY(QFile::link(outside.path(), medium + u"/swap"_s));
     // The real folder, wherever the swaps put it.
-    const int inside = ::open(QFile::encodeName(medium + u"/dir"_s).constData(),
-        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int inside = ::open(
+        QFile::encodeName(medium + u"/dir"_s).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     QVERIFY(inside >= 0);
 
     FileServices files;
@@ -393,8 +398,8 @@ void TestMediaWrites::mediumPulledWhileStaged()
     QVERIFY(writeBytes(medium + u'/' + name, "old"));
     FileServices files;
     files.setDrives({{u'c', {}, u"/"_s}, {u'e', {}, medium, deviceOf(medium)}});
-    const int detached = ::open(QFile::encodeName(medium).constData(),
-        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int detached
+        = ::open(QFile::encodeName(medium).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     QVERIFY(detached >= 0);
 
     std::unique_ptr<PendingFile> pending;
@@ -436,14 +441,14 @@ void TestMediaWrites::mediumPulledDuringCopy()
     const QString medium = mountMedium(u"copying"_s, "160m");
     QVERIFY(!medium.isEmpty());
     const QString source = medium + u"/../big.ico"_s;
-    QByteArray content(64 * 1024 * 1024, Qt::Uninitialized);
+    QByteArray content(qsizetype(64) * 1024 * 1024, Qt::Uninitialized);
     for (qsizetype i = 0; i < content.size(); i += 4096)
         content[i] = char(i / 4096);
     QVERIFY(writeBytes(source, content));
     FileServices files;
     files.setDrives({{u'c', {}, u"/"_s}, {u'e', {}, medium, deviceOf(medium)}});
-    const int detached = ::open(QFile::encodeName(medium).constData(),
-        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int detached
+        = ::open(QFile::encodeName(medium).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     QVERIFY(detached >= 0);
 
     std::atomic<bool> started {false};

@@ -1,3 +1,4 @@
+#include "TestWindows.h"
 #include "host/QtHost.h"
 
 #include <QAbstractButton>
@@ -6,7 +7,6 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QTest>
-#include <QTimer>
 
 using namespace host;
 using namespace Qt::StringLiterals;
@@ -18,6 +18,7 @@ class TestMessageBoxes : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void cleanup();
     void informationBox_data();
     void informationBox();
     void questionBox_data();
@@ -51,17 +52,13 @@ bool keepsCharactersWhole(const QString &text)
     return true;
 }
 
-// Waits for the next message box, notes what it shows, then presses `answer` in it.
-void answerNextBox(Shown &shown, QMessageBox::StandardButton answer)
+// For testwindows::NextModal: notes what the message box shows, then presses `answer` in it.
+testwindows::NextModal::Action noteAndPress(Shown &shown, QMessageBox::StandardButton answer)
 {
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, &shown, answer] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
+    return [&shown, answer](QWidget &window) {
+        auto *box = qobject_cast<QMessageBox *>(&window);
+        if (!box)
             return;
-        timer->stop();
-        timer->deleteLater();
         const auto *label = box->findChild<QLabel *>(u"qt_msgbox_label"_s);
         shown.title = box->windowTitle();
         shown.icon = box->icon();
@@ -73,8 +70,7 @@ void answerNextBox(Shown &shown, QMessageBox::StandardButton answer)
         shown.textFitsBox = label && label->minimumSizeHint().width() <= label->width()
             && label->heightForWidth(label->width()) <= label->height();
         box->button(answer)->click();
-    });
-    timer->start();
+    };
 }
 
 void addMessages()
@@ -93,6 +89,11 @@ void addMessages()
 
 } // namespace
 
+void TestMessageBoxes::cleanup()
+{
+    QTRY_COMPARE(testwindows::leftOpen(), QStringList());
+}
+
 void TestMessageBoxes::informationBox_data()
 {
     addMessages();
@@ -104,8 +105,10 @@ void TestMessageBoxes::informationBox()
     QtHost host;
     Shown shown;
 
-    answerNextBox(shown, QMessageBox::Ok);
-    host.information(message);
+    {
+        const testwindows::NextModal box(noteAndPress(shown, QMessageBox::Ok));
+        host.information(message);
+    }
 
     QCOMPARE(shown.title, u"Tarnwick"_s);
     QCOMPARE(shown.icon, QMessageBox::NoIcon);
@@ -128,10 +131,14 @@ void TestMessageBoxes::questionBox()
     Shown yes;
     Shown no;
 
-    answerNextBox(yes, QMessageBox::Yes);
-    QVERIFY(host.question(message, u"Autorun.inf removing"_s));
-    answerNextBox(no, QMessageBox::No);
-    QVERIFY(!host.question(message, u"Autorun.inf removing"_s));
+    {
+        const testwindows::NextModal box(noteAndPress(yes, QMessageBox::Yes));
+        QVERIFY(host.question(message, u"Autorun.inf removing"_s));
+    }
+    {
+        const testwindows::NextModal box(noteAndPress(no, QMessageBox::No));
+        QVERIFY(!host.question(message, u"Autorun.inf removing"_s));
+    }
 
     QCOMPARE(yes.title, u"Autorun.inf removing"_s);
     QCOMPARE(yes.icon, QMessageBox::Question);

@@ -358,7 +358,7 @@ void TestPictures::refusesKernelFiles()
 void TestPictures::refusesFileLargerThanAPicture()
 {
     QByteArray content = png(16, 16);
-    content += QByteArray(8 * 1024 * 1024, '\0');
+    content += QByteArray(qsizetype(8) * 1024 * 1024, '\0');
     QVERIFY(writeBytes(path(u"disk.png"_s), content));
 
     QCOMPARE(failureOf(u"disk.png"_s), u"The picture file is too large"_s);
