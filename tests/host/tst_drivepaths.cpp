@@ -8,7 +8,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
-#include <sys/stat.h>
 
 using namespace host;
 using namespace Qt::StringLiterals;
@@ -54,12 +53,6 @@ QString errnoText(int error)
     return Failure::fromErrno(error).description();
 }
 
-quint64 deviceOf(const QString &path)
-{
-    struct stat status = {};
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_dev : 0;
-}
-
 const QString NoSuchFileText = QString::fromLatin1(NoSuchFile);
 const QString NotRegularFileText = QString::fromLatin1(NotRegularFile);
 const QString LeadsOutsideText = QString::fromLatin1(LeadsOutside);
@@ -100,7 +93,7 @@ void TestDrivePaths::init()
     for (const auto &[target, name] : links)
         QVERIFY2(QFile::link(target, root + u'/' + name), qPrintable(name));
 
-    drives = {{u'c', {}, u"/"_s}, {u'e', u"TARNSTICK"_s, root, deviceOf(root)},
+    drives = {{u'c', {}, u"/"_s}, {u'e', u"TARNSTICK"_s, root, testfiles::deviceOf(root)},
         {u'f', {}, folder->filePath(u"ex"_s)}};
     paths.setDrives(drives);
     files.setDrives(drives);
@@ -220,7 +213,7 @@ void TestDrivePaths::writesTo()
     const QString source = folder->filePath(u"source.ico"_s);
     QVERIFY(testfiles::writeBytes(source, "new"));
     const QString landing = root + u'/' + native;
-    const QString sourcePath = u"c:"_s + QString(source).replace(u'/', u'\\');
+    const QString sourcePath = testfiles::onDriveC(source);
 
     QCOMPARE(testfiles::failureOf([&] { files.copyFile(sourcePath, drivePath)->commit(); }),
         failure.isEmpty() ? u"<no failure>"_s : failure);
@@ -289,7 +282,8 @@ void TestDrivePaths::rootIsTheDrivesMedium()
         QString::fromLatin1(MediumGone));
     QCOMPARE(testfiles::failureOf([&] { files.openForReading(u"e:\\autorun.inf"_s); }),
         u"<no failure>"_s);
-    QCOMPARE(files.medium(u"e: [TARNSTICK]"_s), u"%1 %2"_s.arg(deviceOf(root)).arg(root));
+    QCOMPARE(
+        files.medium(u"e: [TARNSTICK]"_s), u"%1 %2"_s.arg(testfiles::deviceOf(root)).arg(root));
     QCOMPARE(files.medium(u"q:"_s), QString());
 }
 
@@ -300,7 +294,7 @@ void TestDrivePaths::folderListedOncePerOperation()
 {
     QTemporaryDir source;
     QVERIFY(testfiles::writeBytes(source.filePath(u"x.ico"_s), "x"));
-    const QString sourcePath = u"c:"_s + source.filePath(u"x.ico"_s).replace(u'/', u'\\');
+    const QString sourcePath = testfiles::onDriveC(source.filePath(u"x.ico"_s));
 
     files.beginOperation();
     QCOMPARE(files.resolvedPath(u"e:\\dup\\ReadMe.txt"_s), u"e:\\Dup\\README.TXT"_s);

@@ -91,18 +91,6 @@ bool fill(const QString &path)
 }
 
 // Runs an action on the medium at `folder` as drive e:, the icon's source on c:.
-// A drive-form path on c: for a platform path.
-QString onC(const QString &path)
-{
-    return u"c:"_s + QString(path).replace(u'/', u'\\');
-}
-
-quint64 deviceOf(const QString &path)
-{
-    struct stat status = {};
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_dev : 0;
-}
-
 // The names in a folder held open, hidden ones too, in byte order: what a medium holds after
 // it was detached from its mount point.
 QStringList entriesAt(int folder)
@@ -190,7 +178,7 @@ QString run(Action action, const QString &folder, const QString &iconSource)
             break;
         }
         case Action::CopyIcon:
-            files.copyFile(onC(iconSource), u"e:\\Autorunc.ico"_s)->commit();
+            files.copyFile(onDriveC(iconSource), u"e:\\Autorunc.ico"_s)->commit();
             break;
         case Action::DeleteAutorun:
             files.deleteFile(u"e:\\autorun.inf"_s);
@@ -404,7 +392,7 @@ void TestMediaWrites::mediumPulledWhileStaged()
 
     std::unique_ptr<PendingFile> pending;
     if (action == Action::CopyIcon) {
-        pending = files.copyFile(onC(scratch.filePath(u"disk.ico"_s)), u"e:\\Autorunc.ico"_s);
+        pending = files.copyFile(onDriveC(scratch.filePath(u"disk.ico"_s)), u"e:\\Autorunc.ico"_s);
     } else {
         std::unique_ptr<TextWriter> writer = files.openForWriting(u"e:\\autorun.inf"_s);
         writer->writeLine(u"[autorun]"_s);
@@ -457,7 +445,7 @@ void TestMediaWrites::mediumPulledDuringCopy()
         outcome = failureOf([&] {
             std::unique_ptr<PendingFile> copy;
             started = true;
-            copy = files.copyFile(onC(QDir::cleanPath(source)), u"e:\\Autorunc.ico"_s);
+            copy = files.copyFile(onDriveC(QDir::cleanPath(source)), u"e:\\Autorunc.ico"_s);
             copy->commit();
         });
     });

@@ -14,6 +14,9 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace testfiles {
 
@@ -54,6 +57,21 @@ inline QByteArray pictureBytes(QColor colour)
     image.save(&buffer, "PNG");
     return bytes;
 }
+
+#ifdef Q_OS_UNIX
+// The drive-form path on c: (the system's root) of a platform path.
+inline QString onDriveC(const QString &path)
+{
+    return QStringLiteral("c:") + QString(path).replace(u'/', u'\\');
+}
+
+// The device of the file system at a path, as Drive::device holds it; 0 when unknown.
+inline quint64 deviceOf(const QString &path)
+{
+    struct stat status = {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_dev : 0;
+}
+#endif
 
 // The names in a folder, hidden ones too, in byte order.
 inline QStringList entriesOf(const QString &folder)
