@@ -475,8 +475,12 @@ private:
             return;
         const struct stat fresh = statusOf(fd.get());
         if ((fresh.st_uid != old->st_uid || fresh.st_gid != old->st_gid)
-            && ::fchown(fd.get(), old->st_uid, old->st_gid) != 0 && errno != EPERM) {
-            fail(errno);
+            && ::fchown(fd.get(), old->st_uid, old->st_gid) != 0) {
+            // Not allowed to give the file away: the group alone, where the process is in it.
+            if (errno != EPERM
+                || (::fchown(fd.get(), uid_t(-1), old->st_gid) != 0 && errno != EPERM)) {
+                fail(errno);
+            }
         }
         // Changing the owner may have cleared bits: compare with the mode as it is now.
         if ((statusOf(fd.get()).st_mode & PermissionBits) != (old->st_mode & PermissionBits))
