@@ -91,6 +91,8 @@ public:
 // come back onto the drive by the drive's own mount point), and one that leads off it fails
 // with LeadsOutside. Each folder is listed at most once while this object lives; a listing is
 // taken again after the services themselves renamed or removed an entry in that folder.
+// What openFile() and entry() return (and what a FolderEntry stages) holds handles of its own
+// and may outlive this object: a pending file is committed after its operation ended.
 class OpenedDrive
 {
 public:
