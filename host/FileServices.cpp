@@ -106,7 +106,8 @@ QString FileServices::drivePath(const QString &text, const QString &drive) const
 
 QString FileServices::fromNativePath(const QString &text) const
 {
-    if (text.startsWith(u'/') || text.startsWith(u'~'))
+    // On Linux a path from the root or home; on Windows one with its drive.
+    if (text.startsWith(u'/') || text.startsWith(u'~') || startsWithDrive(text))
         return paths.drivePath(text, QString());
     return text;
 }

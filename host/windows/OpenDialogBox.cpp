@@ -1,0 +1,70 @@
+#include "host/OpenDialogBox.h"
+
+#include <QApplication>
+#include <QWidget>
+
+// windows.h first: commdlg.h builds on its types.
+// clang-format off
+#include <windows.h>
+#include <commdlg.h>
+// clang-format on
+
+namespace host {
+
+namespace {
+
+// The longest path Windows accepts, and its terminating NUL.
+constexpr DWORD FileNameSize = 32768;
+
+// "Icon (*.ico)|*.ico|All files (*.*)|*.*" as the dialog takes it: each description and
+// pattern ends in a NUL, and the list in a second one.
+std::wstring filterPairs(const QString &filter)
+{
+    std::wstring pairs;
+    for (const QString &part : filter.split(QLatin1Char('|'))) {
+        pairs += part.toStdWString();
+        pairs += L'\0';
+    }
+    pairs += L'\0';
+    return pairs;
+}
+
+bool startsWithDrive(const QString &text)
+{
+    return text.size() >= 2 && text[1] == QLatin1Char(':');
+}
+
+} // namespace
+
+void showOpenDialog(OpenDialog &dialog, const DrivePaths &paths)
+{
+    QString start = dialog.fileName;
+    start.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    std::wstring file = start.left(FileNameSize - 1).toStdWString();
+    file.resize(FileNameSize, L'\0');
+    const std::wstring title = dialog.title.toStdWString();
+    const std::wstring filter = filterPairs(dialog.filter);
+    // A name without a drive starts on the drive's root.
+    const std::wstring root = (dialog.drive + QLatin1Char('\\')).toStdWString();
+
+    OPENFILENAMEW box = {};
+    box.lStructSize = sizeof box;
+    const QWidget *owner = QApplication::activeWindow();
+    box.hwndOwner = owner ? reinterpret_cast<HWND>(owner->winId()) : nullptr;
+    box.lpstrFilter = dialog.filter.isEmpty() ? nullptr : filter.c_str();
+    box.nFilterIndex = 1;
+    box.lpstrFile = file.data();
+    box.nMaxFile = FileNameSize;
+    box.lpstrInitialDir = startsWithDrive(start) || dialog.drive.isEmpty() ? nullptr : root.c_str();
+    box.lpstrTitle = title.c_str();
+    box.Flags = dialog.flags;
+    if (!GetOpenFileNameW(&box))
+        return;
+
+    QString chosen = QString::fromWCharArray(file.c_str());
+    if (startsWithDrive(chosen))
+        chosen[0] = chosen[0].toLower();
+    dialog.fileName = paths.drivePath(chosen, dialog.drive);
+}
+
+} // namespace host

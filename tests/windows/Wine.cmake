@@ -1,0 +1,59 @@
+# The Windows build's tests: each runs as a Windows program under Wine (the toolchain's
+# CMAKE_CROSSCOMPILING_EMULATOR), with Qt's offscreen platform, in one Wine prefix under the
+# build folder that the first test makes and every other one reuses. Included from
+# tests/CMakeLists.txt, which leaves out the tests that are about Linux.
+include(${PROJECT_SOURCE_DIR}/cmake/WindowsRuntime.cmake)
+
+# The Windows host's own tests.
+file(GLOB windows_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tst_*.cpp)
+foreach(source ${windows_sources})
+    get_filename_component(name ${source} NAME_WE)
+    add_executable(${name} ${source})
+    target_link_libraries(${name} PRIVATE tarnwick_host Qt6::Test)
+    target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support)
+    add_test(NAME ${name} COMMAND ${name})
+endforeach()
+
+set(wine_prefix ${PROJECT_BINARY_DIR}/wine-prefix)
+add_test(NAME wine_prefix COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/wine-prefix.sh ${wine_prefix})
+add_test(NAME wine_prefix_stop
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/wine-prefix.sh --stop ${wine_prefix})
+set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 400)
+set_tests_properties(wine_prefix_stop PROPERTIES FIXTURES_CLEANUP wine)
+
+# Wine passes no host variable named QT_* on; WINEQT_* reaches the program as QT_*.
+# QtTest writes to the debugger channel unless told to use the console.
+set(wine_path)
+foreach(folder ${TARNWICK_QT_BIN} ${TARNWICK_MINGW_DLLS})
+    if(NOT IS_DIRECTORY ${folder})
+        get_filename_component(folder ${folder} DIRECTORY)
+    endif()
+    string(REPLACE "/" "\\" folder "Z:${folder}")
+    list(APPEND wine_path ${folder})
+endforeach()
+list(REMOVE_DUPLICATES wine_path)
+string(REPLACE ";" "\\;" wine_path "${wine_path}")
+set(wine_environment
+    WINEPREFIX=${wine_prefix}
+    WINEARCH=win64
+    WINEDEBUG=-all
+    WINEDLLOVERRIDES=mscoree,mshtml=
+    "WINEPATH=${wine_path}"
+    WINEQT_QPA_PLATFORM=offscreen
+    WINEQT_FORCE_STDERR_LOGGING=1)
+get_property(tests DIRECTORY PROPERTY TESTS)
+foreach(test ${tests})
+    if(test MATCHES "^wine_prefix")
+        continue()
+    endif()
+    set_tests_properties(${test} PROPERTIES ENVIRONMENT "${wine_environment}" FIXTURES_REQUIRED wine)
+endforeach()
+
+# The program itself on a virtual screen, with a screenshot of its window.
+add_executable(first_window ${CMAKE_CURRENT_LIST_DIR}/first_window.cpp)
+target_link_options(first_window PRIVATE -municode)
+add_test(NAME windows_smoke
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/smoke.sh $<TARGET_FILE:tarnwick>
+                 $<TARGET_FILE:first_window> ${PROJECT_BINARY_DIR}/windows-smoke.png)
+set_tests_properties(windows_smoke PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180
+                     ENVIRONMENT "${wine_environment}" FIXTURES_REQUIRED wine)

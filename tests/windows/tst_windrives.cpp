@@ -1,0 +1,122 @@
+// The drive list from the Wine prefix that wine-prefix.sh sets up: t: is a removable drive
+// labelled TARNTEST, u: a CD drive without a disc.
+#include "host/DriveList.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+#include <algorithm>
+
+// windows.h first: dbt.h builds on its types.
+// clang-format off
+#include <windows.h>
+#include <dbt.h>
+// clang-format on
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList entriesOf(const host::DriveList &list)
+{
+    QStringList entries;
+    for (const host::Drive &drive : list.drives())
+        entries << host::DriveEntry(drive);
+    return entries;
+}
+
+// What the system sends every top-level window when a volume arrives or leaves.
+void announce(WPARAM event, wchar_t letter)
+{
+    DEV_BROADCAST_VOLUME volume = {};
+    volume.dbcv_size = sizeof volume;
+    volume.dbcv_devicetype = DBT_DEVTYP_VOLUME;
+    volume.dbcv_unitmask = DWORD(1) << (letter - L'A');
+    SendMessageTimeoutW(HWND_BROADCAST, WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(&volume),
+        SMTO_ABORTIFHUNG, 5000, nullptr);
+}
+
+} // namespace
+
+class TestWindowsDrives : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void listsEveryDrive_data();
+    void listsEveryDrive();
+    void lettersInOrder();
+    void currentDrive_data();
+    void currentDrive();
+    void followsMediaArrivingAndLeaving();
+};
+
+void TestWindowsDrives::listsEveryDrive_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("system drive, no label") << u"c:"_s;
+    QTest::newRow("removable drive with its label") << u"t: [TARNTEST]"_s;
+    QTest::newRow("CD drive without a disc") << u"u:"_s;
+}
+
+void TestWindowsDrives::listsEveryDrive()
+{
+    QFETCH(QString, entry);
+    const host::DriveList list;
+    const QStringList entries = entriesOf(list);
+    QVERIFY2(entries.contains(entry), qPrintable(entries.join(u", ")));
+}
+
+void TestWindowsDrives::lettersInOrder()
+{
+    const host::DriveList list;
+    const QList<host::Drive> drives = list.drives();
+    QVERIFY(drives.size() >= 3);
+    QVERIFY(std::is_sorted(drives.cbegin(), drives.cend(),
+        [](const host::Drive &a, const host::Drive &b) { return a.letter < b.letter; }));
+    for (const host::Drive &drive : drives)
+        QCOMPARE(drive.letter, drive.letter.toLower());
+}
+
+void TestWindowsDrives::currentDrive_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("a folder on a removable drive") << u"t:/sub"_s << u"t: [TARNTEST]"_s;
+    QTest::newRow("the system drive") << u"c:/windows"_s << u"c:"_s;
+}
+
+void TestWindowsDrives::currentDrive()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, entry);
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(folder));
+    const host::DriveList list;
+    const QString current = host::DriveEntry(list.current());
+    QDir::setCurrent(before);
+    QCOMPARE(current, entry);
+}
+
+// A letter defined while the program runs, as a card reader's medium or a network drive
+// would appear, is listed once the system announces it, and gone once it announces that
+// it left; nothing polls in between.
+void TestWindowsDrives::followsMediaArrivingAndLeaving()
+{
+    host::DriveList list;
+    QSignalSpy changed(&list, &host::DriveList::changed);
+    QVERIFY(!entriesOf(list).contains(u"v:"_s));
+
+    QVERIFY(DefineDosDeviceW(0, L"V:", L"C:\\windows"));
+    announce(DBT_DEVICEARRIVAL, L'V');
+    QTRY_COMPARE(changed.count(), 1);
+    QVERIFY2(entriesOf(list).contains(u"v:"_s), qPrintable(entriesOf(list).join(u", ")));
+
+    QVERIFY(DefineDosDeviceW(DDD_REMOVE_DEFINITION, L"V:", nullptr));
+    announce(DBT_DEVICEREMOVECOMPLETE, L'V');
+    QTRY_COMPARE(changed.count(), 2);
+    QVERIFY(!entriesOf(list).contains(u"v:"_s));
+}
+
+QTEST_GUILESS_MAIN(TestWindowsDrives)
+#include "tst_windrives.moc"

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Makes the Wine prefix the Windows tests share (created once, reused by later runs) and
+# starts its wine server, which stays up until wine-prefix.sh --stop, so that the tests,
+# run in parallel, do not each start one. The prefix has the fonts Wine ships (text falls
+# back to a bitmap serif font without them) and the drives the drive tests expect:
+#   t:  a removable drive with the label TARNTEST, a folder beside the prefix; its folder
+#       "inside" is a link to its own folder "sub", "outside" a link out of the drive;
+#   u:  a CD drive without a disc.
+#
+#   wine-prefix.sh PREFIX          set up and start the server
+#   wine-prefix.sh --stop PREFIX   stop the server
+set -euo pipefail
+
+wine=/usr/lib/wine/wine64
+if [[ ${1:-} == --stop ]]; then
+    WINEPREFIX=$2 wineserver -k >/dev/null 2>&1 || true
+    exit 0
+fi
+prefix=${1:?usage: wine-prefix.sh PREFIX}
+if [[ ! -x $wine ]]; then
+    echo "wine-prefix.sh: $wine is missing (apt-get install wine64)" >&2
+    exit 1
+fi
+export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all
+# No Mono or Gecko installers asked for: the tests need neither.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY
+
+if [[ ! -f $prefix/system.reg ]]; then
+    rm -rf "$prefix"
+    timeout 300 "$wine" wineboot --init >"$prefix.log" 2>&1 </dev/null \
+        || { cat "$prefix.log" >&2; exit 1; }
+    timeout 60 wineserver -w
+    cp /usr/share/wine/fonts/*.ttf "$prefix/drive_c/windows/Fonts/"
+fi
+
+drives=$prefix-drives
+mkdir -p "$drives/t/sub" "$drives/outside"
+echo TARNTEST >"$drives/t/.windows-label"
+echo "inside the drive" >"$drives/t/sub/file.txt"
+echo "outside the drive" >"$drives/outside/file.txt"
+ln -sfn sub "$drives/t/inside"
+ln -sfn "$drives/outside" "$drives/t/outside"
+ln -sfn "$drives/t" "$prefix/dosdevices/t:"
+ln -sfn "$drives/no-disc" "$prefix/dosdevices/u:"
+
+# Every Wine process here has its output in a log: a wine server it starts stays behind,
+# and would keep ctest waiting for the end of the output it inherited.
+log=$prefix.log
+# Wine reads the drive types as its server starts; "floppy" is its removable type. Without
+# an X display, Wine's null display driver still gives programs their top-level windows,
+# where the system's drive announcements arrive.
+wineserver -k >>"$log" 2>&1 || true
+wineserver -w
+cat >"$prefix/drives.reg" <<'REG'
+Windows Registry Editor Version 5.00
+
+[HKEY_LOCAL_MACHINE\Software\Wine\Drives]
+"t:"="floppy"
+"u:"="cdrom"
+
+[HKEY_CURRENT_USER\Software\Wine\Drivers]
+"Graphics"="x11,null"
+REG
+# Z: is the Unix root.
+timeout 60 "$wine" regedit /S "Z:${prefix//\//\\}\\drives.reg" >>"$log" 2>&1
+wineserver -k >>"$log" 2>&1 || true
+wineserver -w
+wineserver -p </dev/null >>"$log" 2>&1
+# The first program of a session starts Wine's own services, which stay with the server;
+# started by a test, they would hold on to that test's output.
+timeout 60 "$wine" reg query 'HKLM\Software\Wine\Drives' </dev/null >>"$log" 2>&1
