@@ -69,9 +69,9 @@ protected:
 
 } // namespace
 
-AboutTarnwick::AboutTarnwick(host::Host &host, QIcon icon, QWidget *parent)
+AboutTarnwick::AboutTarnwick(host::Host &system, QIcon icon, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
-    , host(host)
+    , system(system)
     , icon(std::move(icon))
 {
     setObjectName(QStringLiteral("AboutTarnwick"));
@@ -139,7 +139,7 @@ void AboutTarnwick::mouseUp(Qt::MouseButton, float x, float y)
     dragTo(x, y);
     // In this order: a box larger than the screen ends at screen minus box, which may be
     // negative.
-    const QSize screen = host.screenSize();
+    const QSize screen = system.screenSize();
     const QSize box = size() * TwipsPerPixel;
     if (twipPosition().x() < 0)
         moveToTwips(0, twipPosition().y());
@@ -156,11 +156,11 @@ void AboutTarnwick::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    const QSize screen = host.screenSize();
+    const QSize screen = system.screenSize();
     const QSize box = size() * TwipsPerPixel;
     moveToTwips((screen.width() - box.width()) / 2.0f, (screen.height() - box.height()) / 2.0f);
     aIcon->setPixmap(icon.pixmap(aIcon->size(), devicePixelRatioF()));
-    host.beep();
+    system.beep();
 }
 
 void AboutTarnwick::mousePressEvent(QMouseEvent *event)
@@ -226,9 +226,9 @@ void AboutTarnwick::moveToTwips(float left, float top)
     move(qRound(left / TwipsPerPixel), qRound(top / TwipsPerPixel));
 }
 
-void ShowAbout(host::Host &host, const QIcon &icon, QWidget *parent)
+void ShowAbout(host::Host &system, const QIcon &icon, QWidget *parent)
 {
-    AboutTarnwick box(host, icon, parent);
+    AboutTarnwick box(system, icon, parent);
     box.exec();
 }
 

@@ -17,7 +17,7 @@ class AboutTarnwick : public QDialog
     Q_OBJECT
 
 public:
-    AboutTarnwick(host::Host &host, QIcon icon, QWidget *parent = nullptr);
+    AboutTarnwick(host::Host &system, QIcon icon, QWidget *parent = nullptr);
 
     // The window's mouse handlers, x and y relative to the window. Frame, AIcon and the
     // About labels forward theirs here with their own place within their container added.
@@ -42,7 +42,7 @@ private:
     void dragTo(float x, float y);
     void moveToTwips(float left, float top);
 
-    host::Host &host;
+    host::Host &system;
     QIcon icon;
     QLabel *aIcon;
     // Where the last left press took hold of the window, kept between drags.
@@ -51,6 +51,6 @@ private:
 };
 
 // The About button: shows a fresh about box modally over `parent`.
-void ShowAbout(host::Host &host, const QIcon &icon, QWidget *parent);
+void ShowAbout(host::Host &system, const QIcon &icon, QWidget *parent);
 
 } // namespace ui

@@ -18,7 +18,7 @@ constexpr quint32 BrowseFlags = host::OFN_FILEMUSTEXIST | host::OFN_HIDEREADONLY
 static_assert(BrowseFlags == 3182596);
 
 // Shows the Open dialog over `fileName`; on cancel the dialog leaves it as it was.
-QString browse(host::Host &host, const char *title, const char *filter, const QString &fileName,
+QString browse(host::Host &system, const char *title, const char *filter, const QString &fileName,
     const QString &drive)
 {
     host::OpenDialog dialog;
@@ -27,26 +27,26 @@ QString browse(host::Host &host, const char *title, const char *filter, const QS
     dialog.flags = BrowseFlags;
     dialog.fileName = fileName;
     dialog.drive = drive;
-    host::skipOnFailure([&] { host.showOpen(dialog); });
+    host::skipOnFailure([&] { system.showOpen(dialog); });
     return dialog.fileName;
 }
 
 } // namespace
 
-void BrowseForRun(editor::Fields &fields, host::Host &host)
+void BrowseForRun(editor::Fields &fields, host::Host &system)
 {
     fields.setRun(
-        browse(host, RunTitle, RunFilter, fields.run(), editor::DriveRoot(fields.drive())));
+        browse(system, RunTitle, RunFilter, fields.run(), editor::DriveRoot(fields.drive())));
 }
 
-void BrowseForIcon(editor::Fields &fields, host::Host &host)
+void BrowseForIcon(editor::Fields &fields, host::Host &system)
 {
     const QString drive = editor::DriveRoot(fields.drive());
-    fields.setIcon(browse(host, IconTitle, IconFilter, fields.icon(), drive));
+    fields.setIcon(browse(system, IconTitle, IconFilter, fields.icon(), drive));
     // Even after a cancel: an icon path typed since the last load now shows, an empty one
     // clears the preview, and a file that is no picture leaves the preview as it was.
     host::skipOnFailure(
-        [&] { fields.setPreview(host.loadPicture(host.drivePath(fields.icon(), drive))); });
+        [&] { fields.setPreview(system.loadPicture(system.drivePath(fields.icon(), drive))); });
 }
 
 } // namespace ui

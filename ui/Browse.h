@@ -7,7 +7,7 @@ namespace ui {
 
 // The "..." buttons: pick the program to launch, and the icon, through the Open dialog.
 // Every step is skipped when it fails; neither shows a message.
-void BrowseForRun(editor::Fields &fields, host::Host &host);
-void BrowseForIcon(editor::Fields &fields, host::Host &host);
+void BrowseForRun(editor::Fields &fields, host::Host &system);
+void BrowseForIcon(editor::Fields &fields, host::Host &system);
 
 } // namespace ui

@@ -128,12 +128,12 @@ private:
 
 } // namespace
 
-MainWindow::MainWindow(host::Host &host, QWidget *parent)
+MainWindow::MainWindow(host::Host &system, QWidget *parent)
     : QDialog(parent,
         Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
             | Qt::MSWindowsFixedSizeDialogHint)
-    , host(host)
-    , editor(*this, host)
+    , system(system)
+    , editor(*this, system)
 {
     setObjectName(QStringLiteral("Main"));
     setWindowTitle(WindowCaption);
@@ -142,8 +142,8 @@ MainWindow::MainWindow(host::Host &host, QWidget *parent)
     setFixedSize(ClientWidth / TwipsPerPixel, ClientHeight / TwipsPerPixel);
 
     buildControls();
-    fillDriveList(editor::DriveRoot(host.currentDrive()));
-    selectedMedium = host.medium(driveList->currentText());
+    fillDriveList(editor::DriveRoot(system.currentDrive()));
+    selectedMedium = system.medium(driveList->currentText());
     editor::ShowEnabledAll(*this);
     editor::ShowEnabledRun(*this);
     editor::ShowEnabledIcon(*this);
@@ -233,12 +233,12 @@ void MainWindow::connectEvents()
     on(runFlag, &QCheckBox::toggled, [this] { editor::ShowEnabledRun(*this); });
     on(iconFlag, &QCheckBox::toggled, [this] { editor::ShowEnabledIcon(*this); });
     on(okButton, &QPushButton::clicked, [this] { editor.Commit(); });
-    on(runBrowse, &QPushButton::clicked, [this] { BrowseForRun(*this, host); });
-    on(iconBrowse, &QPushButton::clicked, [this] { BrowseForIcon(*this, host); });
-    on(aboutButton, &QPushButton::clicked, [this] { ShowAbout(host, windowIcon(), this); });
+    on(runBrowse, &QPushButton::clicked, [this] { BrowseForRun(*this, system); });
+    on(iconBrowse, &QPushButton::clicked, [this] { BrowseForIcon(*this, system); });
+    on(aboutButton, &QPushButton::clicked, [this] { ShowAbout(system, windowIcon(), this); });
     connect(checker, &QTimer::timeout, this,
         [this] { guard.runUnlessBusy([this] { editor.SyncFields(); }); });
-    connect(&host, &host::Host::drivesChanged, this, [this] { guard.drivesChanged(); });
+    connect(&system, &host::Host::drivesChanged, this, [this] { guard.drivesChanged(); });
     connect(quitButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(iconText, &QLineEdit::textChanged, iconPreview, &QLabel::setAccessibleDescription);
 }
@@ -257,7 +257,7 @@ void MainWindow::start()
 
 void MainWindow::centre()
 {
-    const QSize screen = host.screenSize();
+    const QSize screen = system.screenSize();
     centredOuterSize = frameGeometry().size();
     const QSize outer = centredOuterSize * TwipsPerPixel;
     const int left = (screen.width() - outer.width()) / 2;
@@ -279,7 +279,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 
 void MainWindow::loadDrive()
 {
-    selectedMedium = host.medium(drive());
+    selectedMedium = system.medium(drive());
     editor.LoadDrive();
 }
 
@@ -289,16 +289,16 @@ void MainWindow::followDrives()
     // went away does the list move to the current drive and load it. The letter may have
     // come back for another medium meanwhile (while a box of the old one's load was open):
     // that one was never loaded, and OK must not write the old one's values to it.
-    if (fillDriveList(editor::DriveRoot(drive())) && host.medium(drive()) == selectedMedium)
+    if (fillDriveList(editor::DriveRoot(drive())) && system.medium(drive()) == selectedMedium)
         return;
-    fillDriveList(editor::DriveRoot(host.currentDrive()));
+    fillDriveList(editor::DriveRoot(system.currentDrive()));
     loadDrive();
 }
 
 // By the root, since a drive keeps its letter while its label may change.
 bool MainWindow::fillDriveList(const QString &root)
 {
-    const QStringList entries = host.driveEntries();
+    const QStringList entries = system.driveEntries();
     const QSignalBlocker blocker(driveList);
     driveList->clear();
     driveList->addItems(entries);

@@ -27,7 +27,7 @@ class MainWindow : public QDialog, public editor::Fields
     Q_OBJECT
 
 public:
-    explicit MainWindow(host::Host &host, QWidget *parent = nullptr);
+    explicit MainWindow(host::Host &system, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     // The window's load: centre on the screen, load the drive the list starts on, show,
@@ -63,7 +63,7 @@ protected:
 
 private:
     void buildControls();
-    // Moves the window so that its outer frame is centred on the host's screen.
+    // Moves the window so that its outer frame is centred on the system's screen.
     void centre();
     void connectEvents();
     // Connects a control's event to its handler, which runs as one operation.
@@ -76,7 +76,7 @@ private:
     // when that drive is not listed.
     bool fillDriveList(const QString &root);
 
-    host::Host &host;
+    host::Host &system;
     editor::Editor editor;
     OperationGuard guard {[this] { followDrives(); }};
     // The medium of the selected drive as the window took it (start() loads the drive the
