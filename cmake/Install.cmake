@@ -4,7 +4,13 @@
 include(GNUInstallDirs)
 
 set(TARNWICK_APP_ID org.example.tarnwick.Tarnwick)
-set(TARNWICK_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/tarnwick)
+if(WIN32)
+    # A Windows program keeps its readme and licence beside it, in its own folder.
+    set(CMAKE_INSTALL_BINDIR .)
+    set(TARNWICK_DOCDIR .)
+else()
+    set(TARNWICK_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/tarnwick)
+endif()
 set(TARNWICK_ICON_SIZES 16 24 32 48 64 128 256)
 
 install(TARGETS tarnwick RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -26,9 +26,11 @@ set(CPACK_PACKAGE_CONTACT "The Tarnwick developers <tarnwick@example.org>")
 set(CPACK_PACKAGE_HOMEPAGE_URL https://tarnwick.example.org/)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "editor for the autorun.inf of drives and removable media")
 set(CPACK_STRIP_FILES ON)
-set(CPACK_INSTALL_CMAKE_PROJECTS
-    "${PROJECT_BINARY_DIR};${PROJECT_NAME};Unspecified;/"
-    "${PROJECT_BINARY_DIR};${PROJECT_NAME};Debian;/")
+if(UNIX AND NOT APPLE)
+    set(CPACK_INSTALL_CMAKE_PROJECTS
+        "${PROJECT_BINARY_DIR};${PROJECT_NAME};Unspecified;/"
+        "${PROJECT_BINARY_DIR};${PROJECT_NAME};Debian;/")
+endif()
 
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -47,5 +49,50 @@ under /media, /run/media or /mnt take d: onwards. A save replaces the old
 autorun.inf only once the new file is complete, so a full or write-protected
 medium keeps its old file. Tarnwick keeps no settings and writes nothing
 outside the drives it edits.")
+
+# Windows: `cpack` in the build folder gives a 64-bit installer, tarnwick-1.10-win64.exe
+# (Start-menu entry, uninstaller), and the same folder as a portable zip: tarnwick.exe,
+# readme.txt and LICENSE, with the Qt and compiler runtime DLLs and the plugins it loads.
+if(WIN32)
+    include(${CMAKE_CURRENT_LIST_DIR}/WindowsRuntime.cmake)
+    set(runtime_dlls ${TARNWICK_MINGW_DLLS})
+    foreach(module Core Gui Widgets)
+        list(APPEND runtime_dlls ${TARNWICK_QT_BIN}/Qt6${module}.dll)
+    endforeach()
+    install(FILES ${runtime_dlls} DESTINATION .)
+    set(installed_dlls ${runtime_dlls})
+    set(plugins ${TARNWICK_QT_PLUGINS})
+    while(plugins)
+        list(POP_FRONT plugins folder plugin)
+        install(FILES $<TARGET_FILE:${plugin}> DESTINATION ${folder})
+    endwhile()
+    # Debian's compiler runtime carries its debugging information (libstdc++ is 24 MB, 2 MB
+    # stripped); install(FILES) leaves files as they are, so the packages strip them here.
+    foreach(dll ${runtime_dlls})
+        get_filename_component(name ${dll} NAME)
+        install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded
+                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${name}\")
+endif()")
+    endforeach()
+
+    set(CPACK_GENERATOR NSIS ZIP)
+    # One installer, without a page of components to pick.
+    set(CPACK_MONOLITHIC_INSTALL ON)
+    set(CPACK_PACKAGE_FILE_NAME tarnwick-${PROJECT_VERSION}-win64)
+    set(CPACK_PACKAGE_INSTALL_DIRECTORY Tarnwick)
+    set(CPACK_PACKAGE_EXECUTABLES tarnwick Tarnwick)
+    set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+    # Debian's makensis writes 32-bit installers unless told otherwise, and those do not run
+    # where only 64-bit programs do.
+    set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+    set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+    set(CPACK_NSIS_PACKAGE_NAME Tarnwick)
+    set(CPACK_NSIS_DISPLAY_NAME Tarnwick)
+    set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/resources/tarnwick.ico)
+    set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/resources/tarnwick.ico)
+    set(CPACK_NSIS_INSTALLED_ICON_NAME tarnwick.exe)
+    set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+endif()
 
 include(CPack)

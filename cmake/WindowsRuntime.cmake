@@ -1,7 +1,6 @@
 # What a program built here for Windows loads besides the system's own DLLs: the compiler's
 # runtime and Qt's libraries and plugins. The tests find them through WINEPATH, and the
 # packages carry them beside tarnwick.exe.
-include_guard(GLOBAL)
 
 set(TARNWICK_MINGW_DLLS)
 foreach(name libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
