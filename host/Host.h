@@ -91,8 +91,8 @@ public:
     };
 
     // Files. A copy of `source` that replaces `destination` on commit().
-    virtual std::unique_ptr<PendingFile> copyFile(
-        const QString &source, const QString &destination) = 0;
+    virtual std::unique_ptr<PendingFile> copyFile(const QString &source, const QString &destination)
+        = 0;
     // Deletes every spelling of the file's name in its folder; fails when there is none.
     virtual void deleteFile(const QString &path) = 0;
     // The drive-form path of the existing file that `path` names, as the drive spells it:
