@@ -1,0 +1,120 @@
+// The system's Open dialog (GetOpenFileNameW), driven through a timer that acts as the user
+// once the dialog shows: it reads the dialog's title and file types, types a name into it
+// and confirms, or cancels. The drive t: is the test prefix's (wine-prefix.sh).
+#include "host/OpenDialogBox.h"
+
+#include <QTest>
+#include <windows.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Control identifiers of the common Open dialog: the file types and the file name.
+constexpr int FileTypes = 0x470;
+constexpr int FileName = 0x47C;
+constexpr UINT ActAfter = 100; // ms
+
+struct User
+{
+    QString typed; // empty: cancels
+    QString title;
+    QStringList fileTypes;
+    QString startName;
+};
+User user;
+
+BOOL CALLBACK findDialog(HWND window, LPARAM found)
+{
+    wchar_t name[16] = {};
+    GetClassNameW(window, name, 16);
+    if (!IsWindowVisible(window) || std::wstring(name) != L"#32770")
+        return TRUE;
+    *reinterpret_cast<HWND *>(found) = window;
+    return FALSE;
+}
+
+QString textOf(HWND window)
+{
+    wchar_t text[512] = {};
+    GetWindowTextW(window, text, 512);
+    return QString::fromWCharArray(text);
+}
+
+void CALLBACK act(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    HWND dialog = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), findDialog, reinterpret_cast<LPARAM>(&dialog));
+    if (!dialog)
+        return;
+    KillTimer(nullptr, timer);
+    user.title = textOf(dialog);
+    const HWND types = GetDlgItem(dialog, FileTypes);
+    const int count = int(SendMessageW(types, CB_GETCOUNT, 0, 0));
+    for (int index = 0; index < count; ++index) {
+        wchar_t type[256] = {};
+        SendMessageW(types, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(type));
+        user.fileTypes << QString::fromWCharArray(type);
+    }
+    user.startName = textOf(GetDlgItem(dialog, FileName));
+    if (user.typed.isEmpty()) {
+        PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        return;
+    }
+    SetDlgItemTextW(dialog, FileName, user.typed.toStdWString().c_str());
+    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+}
+
+} // namespace
+
+class TestWindowsOpenDialog : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void choosesAFile_data();
+    void choosesAFile();
+};
+
+void TestWindowsOpenDialog::choosesAFile_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("startName");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("a whole path, in drive form") << u"t:\\sub\\old.ico"_s << u"T:\\sub\\file.txt"_s
+                                                 << u"old.ico"_s << u"t:\\sub\\file.txt"_s;
+    QTest::newRow("a name without a drive starts on the drive's root")
+        << u"file.txt"_s << u"sub\\file.txt"_s << u"file.txt"_s << u"t:\\sub\\file.txt"_s;
+    QTest::newRow("cancelled: the name stays")
+        << u"t:/sub/old.ico"_s << QString() << u"old.ico"_s << u"t:/sub/old.ico"_s;
+}
+
+void TestWindowsOpenDialog::choosesAFile()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, typed);
+    QFETCH(QString, startName);
+    QFETCH(QString, chosen);
+    host::DrivePaths paths;
+    paths.setDrives({host::Drive {u't', u"TARNTEST"_s, u"t:\\"_s, 0}});
+    host::OpenDialog dialog;
+    dialog.title = u"Selecting an icon"_s;
+    dialog.filter = u"Icon (*.ico)|*.ico|All files (*.*)|*.*"_s;
+    // The system's own flag values, which the dialog is given as they are.
+    dialog.flags = OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_LONGNAMES;
+    dialog.fileName = start;
+    dialog.drive = u"t:"_s;
+    user = User {typed, {}, {}, {}};
+
+    SetTimer(nullptr, 0, ActAfter, act);
+    host::showOpenDialog(dialog, paths);
+
+    QCOMPARE(user.title, dialog.title);
+    QCOMPARE(user.fileTypes, (QStringList {u"Icon (*.ico)"_s, u"All files (*.*)"_s}));
+    QCOMPARE(user.startName, startName);
+    QCOMPARE(dialog.fileName, chosen);
+}
+
+QTEST_MAIN(TestWindowsOpenDialog)
+#include "tst_winopendialog.moc"
