@@ -1,4 +1,4 @@
-#include "host/PlatformFiles.h"
+#include "host/linux/PlatformFiles.h"
 
 #include "host/Failure.h"
 
@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <linux/openat2.h>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>
@@ -552,14 +553,16 @@ private:
 struct Step
 {
     QByteArray name;
-    bool exact; // a link's target names entries exactly, as the kernel reads it
+    // Which of the names the walk was given it is; none for a name of a link's target, which
+    // names entries exactly, as the kernel reads it.
+    std::optional<qsizetype> given;
 };
 
 QList<Step> stepsFor(const PathNames &names)
 {
     QList<Step> steps;
-    for (const QString &name : names)
-        steps.append({QFile::encodeName(name), false});
+    for (qsizetype i = 0; i < names.size(); ++i)
+        steps.append({QFile::encodeName(names[i]), i});
     return steps;
 }
 
@@ -583,6 +586,7 @@ public:
     std::optional<Found> follow(const PathNames &names, bool followLast)
     {
         QList<Step> pending = stepsFor(names);
+        named = names;
         std::optional<Found> last;
         while (!pending.isEmpty()) {
             const Step step = pending.takeFirst();
@@ -594,7 +598,9 @@ public:
                 leave();
                 continue;
             }
-            Found found = lookUp(folder(), folderId(), step.name, step.exact, listings);
+            Found found = lookUp(folder(), folderId(), step.name, !step.given, listings);
+            if (step.given)
+                named[*step.given] = decoded(found.name);
             if (found.status && S_ISLNK(found.status->st_mode) && (!isLast || followLast)) {
                 expandLink(found.name, pending, step);
                 continue;
@@ -626,6 +632,10 @@ public:
             spelt << decoded(level.name);
         return spelt;
     }
+
+    // The names the walk was given, each as the drive spells it where the walk looked it up:
+    // a link among them stays itself rather than becoming its target's names.
+    const PathNames &givenNames() const { return named; }
 
     // The folder the walk stands in, held on its own.
     Fd takeFolder()
@@ -712,7 +722,7 @@ private:
             levels.clear();
         }
         for (qsizetype i = targetNames.size() - 1; i >= 0; --i)
-            pending.prepend({targetNames[i], true});
+            pending.prepend({targetNames[i], std::nullopt});
     }
 
     // An absolute target counts from the system's root and must come back onto the drive by
@@ -736,6 +746,7 @@ private:
     const QList<QByteArray> &mountNames;
     Listings &listings;
     std::vector<Level> levels; // the folders below the root the walk stands in
+    PathNames named;
     int links = 0;
 };
 
@@ -832,6 +843,13 @@ public:
         return std::make_unique<LinuxFolderEntry>(std::move(place));
     }
 
+    PathNames spelt(const PathNames &names)
+    {
+        Walk walk = walker();
+        walk.follow(names, false);
+        return walk.givenNames();
+    }
+
 private:
     Walk walker() { return {root.get(), rootId, mountNames, *listings}; }
 
@@ -855,6 +873,11 @@ private:
 std::unique_ptr<OpenedDrive> openDrive(const Drive &drive)
 {
     return std::make_unique<LinuxDrive>(drive);
+}
+
+PathNames spelledAsNamed(const Drive &drive, const PathNames &names)
+{
+    return LinuxDrive(drive).spelt(names);
 }
 
 } // namespace host

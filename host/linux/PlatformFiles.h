@@ -1,0 +1,17 @@
+#pragma once
+
+#include "host/PlatformFiles.h"
+
+namespace host {
+
+// What the Linux file code offers the rest of host/linux beyond the platform seam.
+
+// `names` below `drive`'s root as the drive spells them, each looked up as OpenedDrive looks
+// names up, beneath the root opened here, in the folder the names before it lead to (links
+// followed there). A link among them stays itself rather than becoming its target's names, so
+// the Open dialog shows and returns the link the user named; the last name stays as given
+// where it is missing. Throws Failure where a name before the last leads to no folder on the
+// drive.
+PathNames spelledAsNamed(const Drive &drive, const PathNames &names);
+
+} // namespace host
