@@ -3,8 +3,9 @@
 # starts its wine server, which stays up until wine-prefix.sh --stop, so that the tests,
 # run in parallel, do not each start one. The prefix has the fonts Wine ships (text falls
 # back to a bitmap serif font without them) and the drives the drive tests expect:
-#   t:  a removable drive with the label TARNTEST, a folder beside the prefix; its folder
-#       "inside" is a link to its own folder "sub", "outside" a link out of the drive;
+#   t:  a removable drive with the label TARNTEST, a folder beside the prefix, with an
+#       autorun.inf naming a program and the program's own icon; its folder "inside" is a
+#       link to its own folder "sub", "outside" a link out of the drive;
 #   u:  a CD drive without a disc.
 #
 #   wine-prefix.sh PREFIX          set up and start the server
@@ -38,6 +39,8 @@ drives=$prefix-drives
 mkdir -p "$drives/t/sub" "$drives/outside"
 echo TARNTEST >"$drives/t/.windows-label"
 echo "inside the drive" >"$drives/t/sub/file.txt"
+cp "$(dirname "$0")/../../resources/tarnwick.ico" "$drives/t/Tarnstick.ico"
+printf '[autorun]\r\nOPEN=Setup\\Install.exe\r\nICON=Tarnstick.ico\r\n' >"$drives/t/autorun.inf"
 echo "outside the drive" >"$drives/outside/file.txt"
 ln -sfn sub "$drives/t/inside"
 ln -sfn "$drives/outside" "$drives/t/outside"
