@@ -53,9 +53,13 @@ public:
 
     void setIcon(const QString &path)
     {
-        if (!icons.contains(path))
+        const auto known = icons.find(path);
+        if (known != icons.end()) {
+            *known = ++iconLines;
+        } else {
+            icons.insert(path, ++iconLines);
             iconCharacters += path.size();
-        icons.insert(path, ++iconLines);
+        }
         if (icons.size() >= PendingIconPaths || iconCharacters >= PendingIconCharacters)
             apply();
     }

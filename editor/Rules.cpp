@@ -3,6 +3,8 @@
 #include "host/Failure.h"
 #include "host/TextCodec.h"
 
+#include <QStringBuilder>
+
 namespace editor {
 
 namespace {
@@ -14,9 +16,9 @@ constexpr auto AutorunFileName = "\\autorun.inf"_L1;
 constexpr QStringView RootAutorunPrefix = u"\\autorun";
 
 constexpr qsizetype KeySize = 5;
-constexpr auto IconKey = "icon="_L1;
-constexpr auto OpenKey = "open="_L1;
-constexpr auto HeaderStart = "[auto"_L1;
+constexpr QStringView IconKey = u"icon=";
+constexpr QStringView OpenKey = u"open=";
+constexpr QStringView HeaderStart = u"[auto";
 
 // Case-insensitive as the rules compare: both sides lower-cased.
 bool sameLower(QStringView a, QStringView b)
@@ -28,6 +30,22 @@ bool sameLower(QStringView a, QStringView b)
             return false;
     }
     return true;
+}
+
+// The whole line lower-cased, as QString::toLower does it. Its Unicode tables cost more than
+// all the rest of reading a line, so a line of ASCII, which nearly every line is, has its 26
+// capital letters lowered here.
+QString lowerCased(const QString &line)
+{
+    QString lower(line.size(), Qt::Uninitialized);
+    QChar *const out = lower.data();
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const char16_t c = line[i].unicode();
+        if (c >= 0x80)
+            return line.toLower();
+        out[i] = c >= u'A' && c <= u'Z' ? QChar(char16_t(c - u'A' + u'a')) : QChar(c);
+    }
+    return lower;
 }
 
 AutorunLine unknownLine(const QString &lower)
@@ -92,20 +110,21 @@ QString StripSameDrive(const QString &path, const QString &driveEntry)
 
 AutorunLine ReadAutorunLine(const QString &line, const QString &driveEntry)
 {
-    const QString lower = line.toLower();
+    QString lower = lowerCased(line);
     if (lower.size() <= KeySize)
         return {};
+    const QStringView key = QStringView(lower).first(KeySize);
     // The reader keeps only the start of a line this long: a path in it may have lost its end.
     const bool whole = line.size() < host::KeptLineLength;
-    if (whole && lower.startsWith(IconKey)) {
-        const QString path = lower.sliced(KeySize);
-        if (path.size() >= 2 && path[1] == u':')
-            return {AutorunLine::Icon, path, false};
-        return {AutorunLine::Icon, DriveRoot(driveEntry) + u'\\' + path, false};
+    if (whole && key == IconKey) {
+        const QStringView path = QStringView(lower).sliced(KeySize);
+        if (path.size() < 2 || path[1] != u':') // DriveRoot, a backslash and the path
+            return {AutorunLine::Icon, QStringView(driveEntry).left(2) % u'\\' % path, false};
+        return {AutorunLine::Icon, std::move(lower.remove(0, KeySize)), false}; // the rest
     }
-    if (whole && lower.startsWith(OpenKey))
-        return {AutorunLine::Program, lower.sliced(KeySize), false};
-    if (lower.startsWith(HeaderStart))
+    if (whole && key == OpenKey)
+        return {AutorunLine::Program, std::move(lower.remove(0, KeySize)), false};
+    if (key == HeaderStart)
         return {AutorunLine::Header, {}, false};
     return unknownLine(lower);
 }

@@ -105,39 +105,59 @@ bool LineDecoder::readLine(QString &line)
     if (at == bytes.size() && !readMore())
         return false;
 
+    // The line gathers in the buffer from `at` on, read by read, until its line end shows or
+    // KeptLineBytes of it are in.
     const qsizetype unit = unitSize();
-    // The line's bytes up to its line end; past KeptLineBytes they are passed over unstored.
-    QByteArray kept;
-    bool cut = false;
-    const auto keep = [&](qsizetype from, qsizetype count) {
-        const qsizetype room = KeptLineBytes - kept.size();
-        cut = cut || count > room;
-        kept.append(bytes.constData() + from, std::min(count, room));
-    };
+    qsizetype scanned = 0;
+    qsizetype end = findLineEnd(at);
+    while (end < 0) {
+        scanned = (bytes.size() - at) / unit * unit;
+        if (scanned >= KeptLineBytes || !readMore())
+            break;
+        end = findLineEnd(at + scanned);
+    }
+    // Without a line end, the line runs to the end of the stream, an odd byte of UTF-16 included.
+    const qsizetype length = end >= 0 ? end - at : bytes.size() - at;
+    const bool cut = length >= KeptLineBytes;
+    decode(QByteArrayView(bytes).sliced(at, std::min(length, KeptLineBytes)), cut, line);
+    line.truncate(KeptLineLength);
+
+    if (end >= 0)
+        passLineEnd(end);
+    else if (cut)
+        passRestOfLine();
+    else
+        at = bytes.size();
+    return true;
+}
+
+// Takes the line end at `end`; after a CR, an LF belongs to it too, even when it comes with
+// the next read.
+void LineDecoder::passLineEnd(qsizetype end)
+{
+    const bool carriageReturn = unitAt(end) == u'\r';
+    at = end + unitSize();
+    if (!carriageReturn)
+        return;
+    while (bytes.size() - at < unitSize() && readMore()) { }
+    if (bytes.size() - at >= unitSize() && unitAt(at) == u'\n')
+        at += unitSize();
+}
+
+// Reads on past the rest of a line too long to keep, storing none of it.
+void LineDecoder::passRestOfLine()
+{
     for (;;) {
-        qsizetype end = at;
-        while (end + unit <= bytes.size() && unitAt(end) != u'\r' && unitAt(end) != u'\n')
-            end += unit;
-        keep(at, end - at);
-        at = end;
-        if (end + unit <= bytes.size()) {
-            const bool carriageReturn = unitAt(end) == u'\r';
-            at += unit;
-            if (carriageReturn)
-                skipLineFeed();
-            break;
-        }
+        at += (bytes.size() - at) / unitSize() * unitSize();
         if (!readMore()) {
-            // The last line has no line end; an odd byte left of UTF-16 still belongs to it.
-            keep(at, bytes.size() - at);
             at = bytes.size();
-            break;
+            return;
+        }
+        if (const qsizetype end = findLineEnd(at); end >= 0) {
+            passLineEnd(end);
+            return;
         }
     }
-
-    line = decode(kept, cut);
-    line.truncate(KeptLineLength);
-    return true;
 }
 
 // Reads enough for the longest BOM and passes the one found.
@@ -173,17 +193,19 @@ bool LineDecoder::readMore()
     return true;
 }
 
-// After a CR, an LF belongs to the same line end, even when it comes with the next read.
-void LineDecoder::skipLineFeed()
+// The position of the first CR or LF from `from` on, or -1.
+qsizetype LineDecoder::findLineEnd(qsizetype from) const
 {
-    while (bytes.size() - at < unitSize() && readMore()) { }
-    if (bytes.size() - at >= unitSize() && unitAt(at) == u'\n')
-        at += unitSize();
-}
-
-qsizetype LineDecoder::unitSize() const
-{
-    return *encoding == Encoding::Utf16LE || *encoding == Encoding::Utf16BE ? 2 : 1;
+    if (unitSize() == 1) {
+        const auto isLineEnd = [](char byte) { return byte == '\r' || byte == '\n'; };
+        const auto found = std::find_if(bytes.cbegin() + from, bytes.cend(), isLineEnd);
+        return found == bytes.cend() ? -1 : found - bytes.cbegin();
+    }
+    for (qsizetype pos = from; pos + 2 <= bytes.size(); pos += 2) {
+        if (unitAt(pos) == u'\r' || unitAt(pos) == u'\n')
+            return pos;
+    }
+    return -1;
 }
 
 // The code unit at `pos`: a byte, or two in UTF-16.
@@ -202,21 +224,26 @@ char16_t LineDecoder::unitAt(qsizetype pos) const
     return byte(0);
 }
 
-QString LineDecoder::decode(QByteArrayView line, bool cut) const
+void LineDecoder::decode(QByteArrayView bytes, bool cut, QString &line) const
 {
     switch (*encoding) {
     case Encoding::PerLine:
-        if (cut)
-            line = withoutLastCharacter(line);
-        return line.isValidUtf8() ? fromUtf8(line) : fromCodePage(line);
     case Encoding::Utf8:
-        return fromUtf8(cut ? withoutLastCharacter(line) : line);
+        if (cut)
+            bytes = withoutLastCharacter(bytes);
+        // ASCII reads the same either way; assigned, it reuses the line's storage.
+        if (isAscii(bytes))
+            line = QLatin1StringView(bytes);
+        else if (*encoding == Encoding::Utf8 || bytes.isValidUtf8())
+            line = fromUtf8(bytes);
+        else
+            line = fromCodePage(bytes);
+        return;
     case Encoding::Utf16LE:
-        return fromUtf16(line, false);
     case Encoding::Utf16BE:
-        return fromUtf16(line, true);
+        line = fromUtf16(bytes, *encoding == Encoding::Utf16BE);
+        return;
     }
-    return {};
 }
 
 } // namespace host

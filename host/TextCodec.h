@@ -39,10 +39,15 @@ private:
 
     Encoding readByteOrderMark();
     bool readMore();
-    void skipLineFeed();
-    qsizetype unitSize() const;
+    void passLineEnd(qsizetype end);
+    void passRestOfLine();
+    qsizetype findLineEnd(qsizetype from) const;
+    qsizetype unitSize() const
+    {
+        return encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE ? 2 : 1;
+    }
     char16_t unitAt(qsizetype pos) const;
-    QString decode(QByteArrayView line, bool cut) const;
+    void decode(QByteArrayView bytes, bool cut, QString &line) const;
 
     Read read;
     qsizetype chunkSize;
