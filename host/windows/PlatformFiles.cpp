@@ -36,14 +36,14 @@ HANDLE openExisting(const QString &path, DWORD access, DWORD share, DWORD flags)
         nativeWide(path).c_str(), access, share, nullptr, OPEN_EXISTING, flags, nullptr);
 }
 
-// The handle's file: its volume and index, which no other file on the system shares.
+// The handle's file: its volume and index, which no other file on the system shares, and its
+// attributes.
 struct FileIdentity
 {
     DWORD volume = 0;
     DWORD high = 0;
     DWORD low = 0;
     DWORD attributes = 0;
-    quint64 size = 0;
 
     bool operator==(const FileIdentity &other) const
     {
@@ -56,8 +56,8 @@ FileIdentity identityOf(HANDLE handle)
     BY_HANDLE_FILE_INFORMATION info = {};
     if (!GetFileInformationByHandle(handle, &info))
         throwLastError();
-    return {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow,
-        info.dwFileAttributes, (quint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow};
+    return {
+        info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow, info.dwFileAttributes};
 }
 
 class WindowsInputFile : public InputFile
