@@ -7,7 +7,9 @@
 #include <QImage>
 #include <QRandomGenerator>
 #include <QTest>
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -287,7 +289,9 @@ void TestLoadDrive::notARegularFile_data()
 {
     QTest::addColumn<bool>("fifo");
     QTest::newRow("directory") << false;
+#ifdef Q_OS_UNIX
     QTest::newRow("fifo") << true;
+#endif
 }
 
 void TestLoadDrive::notARegularFile()
@@ -296,10 +300,13 @@ void TestLoadDrive::notARegularFile()
     FakeHost host;
     addDrives(host);
     const QString path = host.root(u'c') + u"/autorun.inf"_s;
-    if (fifo)
+    if (fifo) {
+#ifdef Q_OS_UNIX
         QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    else
+#endif
+    } else {
         QVERIFY(QDir().mkdir(path));
+    }
     FakeFields fields(u"c: [x]"_s);
 
     editor::Editor(fields, host).LoadDrive();

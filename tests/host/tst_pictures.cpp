@@ -12,7 +12,9 @@
 #include <QTest>
 #include <QtEndian>
 #include <algorithm>
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#endif
 
 using namespace host;
 using namespace Qt::StringLiterals;
@@ -277,7 +279,9 @@ void TestPictures::refuses_data()
 
     QTest::newRow("missing") << u"none.ico"_s << QString::fromLatin1(NoSuchFile);
     QTest::newRow("directory") << u"folder"_s << QString::fromLatin1(NotRegularFile);
+#ifdef Q_OS_UNIX
     QTest::newRow("FIFO without a writer") << u"fifo"_s << QString::fromLatin1(NotRegularFile);
+#endif
 }
 
 void TestPictures::refuses()
@@ -285,7 +289,9 @@ void TestPictures::refuses()
     QFETCH(QString, name);
     QFETCH(QString, description);
     QVERIFY(QDir(path({})).mkdir(u"folder"_s));
+#ifdef Q_OS_UNIX
     QCOMPARE(::mkfifo(QFile::encodeName(path(u"fifo"_s)).constData(), 0600), 0);
+#endif
 
     QCOMPARE(failureOf(name), description);
 }
@@ -342,6 +348,9 @@ void TestPictures::refusesKernelFiles_data()
 void TestPictures::refusesKernelFiles()
 {
     QFETCH(QString, file);
+#ifndef Q_OS_LINUX
+    QSKIP("Linux's own kernel interfaces");
+#endif
     if (!QFileInfo::exists(u"/"_s + QString(file).mid(3).replace(u'\\', u'/').toLower()))
         QSKIP("not on this system");
     host::FileServices files;
