@@ -194,8 +194,11 @@ void TestRemoveAutorun::iconQuestionOnlyForTheDrivesOwnIcon_data()
         << u"c:\\autorun\\..\\DCIM\\Photo.jpg"_s << u"DCIM/Photo.jpg"_s << QString() << false;
     QTest::newRow("above the root through ..")
         << u"c:\\autorun\\..\\..\\x"_s << u"x"_s << QString() << false;
+#ifdef Q_OS_UNIX
+    // On Windows, QFile::link() makes a shortcut, which is no link to the file system.
     QTest::newRow("a link named like the copy, leading to a photo")
         << u"c:\\autorunc.ico"_s << u"Autorunc.ico"_s << u"DCIM/Photo.jpg"_s << false;
+#endif
     QTest::newRow("no such file") << u"c:\\autorunc.ico"_s << QString() << QString() << false;
 }
 

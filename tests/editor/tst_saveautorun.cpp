@@ -250,7 +250,10 @@ void TestSaveAutorun::refusesALineBreak()
     FakeHost host;
     host.addDrive(u'c', u"x"_s);
     host.addDrive(u'd');
+#ifdef Q_OS_UNIX
+    // Windows allows no line break in a name: there, the file to copy cannot exist.
     host.writeFile(u'd', u"a\r\nb.ico"_s, pictureBytes(Qt::red));
+#endif
     const QByteArray old = "[autorun]\r\nopen=old.exe\r\n";
     host.writeFile(u'c', u"autorun.inf"_s, old);
     FakeFields fields(u"c: [x]"_s);
