@@ -197,7 +197,9 @@ bool LineDecoder::readMore()
 qsizetype LineDecoder::findLineEnd(qsizetype from) const
 {
     if (unitSize() == 1) {
-        const auto isLineEnd = [](char byte) { return byte == '\r' || byte == '\n'; };
+        // Most bytes are past CR in value, so one comparison passes them.
+        const auto isLineEnd
+            = [](char byte) { return uchar(byte) <= '\r' && (byte == '\r' || byte == '\n'); };
         const auto found = std::find_if(bytes.cbegin() + from, bytes.cend(), isLineEnd);
         return found == bytes.cend() ? -1 : found - bytes.cbegin();
     }
@@ -206,22 +208,6 @@ qsizetype LineDecoder::findLineEnd(qsizetype from) const
             return pos;
     }
     return -1;
-}
-
-// The code unit at `pos`: a byte, or two in UTF-16.
-char16_t LineDecoder::unitAt(qsizetype pos) const
-{
-    const auto byte = [this, pos](qsizetype i) { return char16_t(uchar(bytes[pos + i])); };
-    switch (*encoding) {
-    case Encoding::Utf16LE:
-        return char16_t(byte(0) | byte(1) << 8);
-    case Encoding::Utf16BE:
-        return char16_t(byte(0) << 8 | byte(1));
-    case Encoding::PerLine:
-    case Encoding::Utf8:
-        break;
-    }
-    return byte(0);
 }
 
 void LineDecoder::decode(QByteArrayView bytes, bool cut, QString &line) const

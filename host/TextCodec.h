@@ -46,7 +46,16 @@ private:
     {
         return encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE ? 2 : 1;
     }
-    char16_t unitAt(qsizetype pos) const;
+    // The code unit at `pos`: a byte, or two in UTF-16.
+    char16_t unitAt(qsizetype pos) const
+    {
+        const auto byte = [this, pos](qsizetype i) { return char16_t(uchar(bytes[pos + i])); };
+        if (encoding == Encoding::Utf16LE)
+            return char16_t(byte(0) | byte(1) << 8);
+        if (encoding == Encoding::Utf16BE)
+            return char16_t(byte(0) << 8 | byte(1));
+        return byte(0);
+    }
     void decode(QByteArrayView bytes, bool cut, QString &line) const;
 
     Read read;
