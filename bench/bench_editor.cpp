@@ -106,7 +106,9 @@ qint64 loadPeakKiB(editor::Editor &editor)
 }
 
 // A 400 MiB autorun.inf of one line ("ICON=" and then no line end) costs time to pass over,
-// but no more memory than loading an empty file: the figure is peakAboveEmptyKiB.
+// but no more memory than loading an empty file: the figure is peakAboveEmptyKiB, the peak
+// resident memory of its load less that of an empty file's (0 when the memory the process
+// already holds is enough for both).
 void loadOneLongLine(benchmark::State &state)
 {
     QTemporaryDir folder;
