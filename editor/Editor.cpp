@@ -44,9 +44,9 @@ constexpr qsizetype PendingIconCharacters = qsizetype(1024) * 1024;
 class PendingValues
 {
 public:
-    PendingValues(Fields &fields, host::Host &host)
+    PendingValues(Fields &fields, host::Host &system)
         : fields(fields)
-        , host(host)
+        , system(system)
     { }
 
     void setRun(const QString &text) { run = text; }
@@ -80,7 +80,7 @@ public:
         fields.setIcon(latestFirst.front().second);
         for (const auto &[line, path] : latestFirst) {
             try {
-                fields.setPreview(host.loadPicture(path));
+                fields.setPreview(system.loadPicture(path));
                 return;
             } catch (const host::Failure &) { } // an earlier path's picture, then
         }
@@ -88,7 +88,7 @@ public:
 
 private:
     Fields &fields;
-    host::Host &host;
+    host::Host &system;
     std::optional<QString> run;
     // Each icon path read since the last apply(), with the number of its latest icon line.
     QHash<QString, qsizetype> icons;
@@ -105,7 +105,7 @@ bool holdsLineBreak(const QString &text)
 
 void Editor::LoadDrive()
 {
-    host::Host::Operation operation(host);
+    host::Host::Operation operation(system);
     // The previous drive's values go before anything is read, so a failed load leaves none.
     const QString drive = fields.drive();
     fields.setIcon({});
@@ -116,7 +116,7 @@ void Editor::LoadDrive()
     // Any failure from here leaves for the failure path; reading itself skips failed steps.
     try {
         fields.setTitle(WindowTitle(drive));
-        const std::unique_ptr<host::TextReader> file = host.openForReading(AutorunPath(drive));
+        const std::unique_ptr<host::TextReader> file = system.openForReading(AutorunPath(drive));
         readAutorun(*file);
     } catch (const host::Failure &) {
         // "No autorun.inf in use"; a missing or unreadable file is no news worth a message.
@@ -131,7 +131,7 @@ void Editor::LoadDrive()
 void Editor::readAutorun(host::TextReader &file)
 {
     const QString drive = fields.drive();
-    PendingValues pending(fields, host);
+    PendingValues pending(fields, system);
     qsizetype unknownLines = 0;
     host::skipOnFailure([&] {
         QString text;
@@ -150,7 +150,8 @@ void Editor::readAutorun(host::TextReader &file)
             case AutorunLine::Unknown:
                 if (++unknownLines <= ShownUnknownLines) {
                     pending.apply();
-                    host.information(UnknownLine.arg(line.cut ? line.value + CutMark : line.value));
+                    system.information(
+                        UnknownLine.arg(line.cut ? line.value + CutMark : line.value));
                 }
                 break;
             }
@@ -158,7 +159,7 @@ void Editor::readAutorun(host::TextReader &file)
     });
     pending.apply();
     if (unknownLines > ShownUnknownLines)
-        host.information(MoreUnknownLines.arg(unknownLines - ShownUnknownLines));
+        system.information(MoreUnknownLines.arg(unknownLines - ShownUnknownLines));
 }
 
 void Editor::SyncFields()
@@ -199,7 +200,7 @@ void Editor::Commit()
 
 void Editor::SaveAutorun()
 {
-    host::Host::Operation operation(host);
+    host::Host::Operation operation(system);
     const QString drive = fields.drive();
     const QString chosenIcon = fields.icon();
     // Any failure leaves for the failure path: one message, no reload.
@@ -213,10 +214,10 @@ void Editor::SaveAutorun()
         if (fields.copyIcon() != 0) {
             const QString source = fields.icon();
             fields.setIcon(AutorunIconName(drive));
-            iconCopy = host.copyFile(typedPath(source), DriveRoot(drive) + u'\\' + fields.icon());
+            iconCopy = system.copyFile(typedPath(source), DriveRoot(drive) + u'\\' + fields.icon());
         }
         const QString iconValue = writtenValue(fields.icon());
-        const std::unique_ptr<host::TextWriter> file = host.openForWriting(AutorunPath(drive));
+        const std::unique_ptr<host::TextWriter> file = system.openForWriting(AutorunPath(drive));
         const QStringList lines = AutorunLines(
             fields.enabledRun() != 0, runValue, fields.enabledIcon() != 0, iconValue);
         for (const QString &line : lines)
@@ -228,7 +229,7 @@ void Editor::SaveAutorun()
         file->commit();
     } catch (const host::Failure &failure) {
         giveIconBack(chosenIcon);
-        host.information(CantSave.arg(drive, failure.description()));
+        system.information(CantSave.arg(drive, failure.description()));
         return;
     }
     LoadDrive();
@@ -239,21 +240,21 @@ void Editor::giveIconBack(const QString &chosenIcon)
     if (fields.icon() == chosenIcon)
         return;
     fields.setIcon(chosenIcon);
-    host::skipOnFailure([&] { fields.setPreview(host.loadPicture(typedPath(chosenIcon))); });
+    host::skipOnFailure([&] { fields.setPreview(system.loadPicture(typedPath(chosenIcon))); });
 }
 
 void Editor::RemoveAutorun()
 {
-    host::Host::Operation operation(host);
+    host::Host::Operation operation(system);
     const QString drive = fields.drive();
-    if (!host.question(ReallyDeleteAutorun.arg(DriveRoot(drive).toUpper()), RemovingCaption))
+    if (!system.question(ReallyDeleteAutorun.arg(DriveRoot(drive).toUpper()), RemovingCaption))
         return;
     // Any failure leaves for the failure path, which goes on silently.
     bool failed = false;
     try {
         // Opening and closing it again tells whether there is an autorun.inf to delete.
-        host.openForReading(AutorunPath(drive)).reset();
-        host.deleteFile(AutorunPath(drive));
+        system.openForReading(AutorunPath(drive)).reset();
+        system.deleteFile(AutorunPath(drive));
     } catch (const host::Failure &) {
         failed = true; // silently on to the icon
     }
@@ -266,16 +267,16 @@ void Editor::offerIconDeletion(bool afterFailure)
     const QString file = rootAutorunIconFile(icon);
     if (file.isEmpty())
         return;
-    if (!host.question(DeleteIconAlso.arg(icon), RemovingCaption))
+    if (!system.question(DeleteIconAlso.arg(icon), RemovingCaption))
         return;
     try {
-        host.deleteFile(file);
+        system.deleteFile(file);
     } catch (const host::Failure &failure) {
         if (!afterFailure) {
             offerIconDeletion(true); // the failure path asks once more
             return;
         }
-        host.information(CantDelete.arg(icon, failure.description()));
+        system.information(CantDelete.arg(icon, failure.description()));
     }
 }
 
@@ -285,20 +286,20 @@ QString Editor::rootAutorunIconFile(const QString &icon)
     if (!IsRootAutorunIcon(icon, drive))
         return {};
     QString file;
-    host::skipOnFailure([&] { file = host.resolvedPath(typedPath(icon)); });
+    host::skipOnFailure([&] { file = system.resolvedPath(typedPath(icon)); });
     return IsRootAutorunIcon(file, drive) ? file : QString();
 }
 
 QString Editor::writtenValue(const QString &text) const
 {
-    return StripSameDrive(host.fromNativePath(text), fields.drive());
+    return StripSameDrive(system.fromNativePath(text), fields.drive());
 }
 
 QString Editor::typedPath(const QString &text) const
 {
     if (text.isEmpty())
         return text;
-    return host.drivePath(text, DriveRoot(fields.drive()));
+    return system.drivePath(text, DriveRoot(fields.drive()));
 }
 
 } // namespace editor

@@ -10,9 +10,9 @@ namespace editor {
 class Editor
 {
 public:
-    Editor(Fields &fields, host::Host &host)
+    Editor(Fields &fields, host::Host &system)
         : fields(fields)
-        , host(host)
+        , system(system)
     { }
 
     // Fills the fields from the selected drive's autorun.inf, or shows that it has none.
@@ -43,7 +43,7 @@ private:
     QString typedPath(const QString &text) const;
 
     Fields &fields;
-    host::Host &host;
+    host::Host &system;
 };
 
 } // namespace editor
