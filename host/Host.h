@@ -77,17 +77,17 @@ public:
     class Operation
     {
     public:
-        explicit Operation(Host &host)
-            : host(host)
+        explicit Operation(Host &system)
+            : system(system)
         {
-            host.beginOperation();
+            system.beginOperation();
         }
-        ~Operation() { host.endOperation(); }
+        ~Operation() { system.endOperation(); }
         Operation(const Operation &) = delete;
         Operation &operator=(const Operation &) = delete;
 
     private:
-        Host &host;
+        Host &system;
     };
 
     // Files. A copy of `source` that replaces `destination` on commit().
