@@ -10,7 +10,9 @@
 #include <QTest>
 #include <algorithm>
 #include <cstring>
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#endif
 
 using namespace host;
 using namespace Qt::StringLiterals;
@@ -43,15 +45,20 @@ private Q_SLOTS:
     void encodes();
     void readsBackWhatItWrote_data() { encodes_data(); }
     void readsBackWhatItWrote();
+#ifdef Q_OS_UNIX
     void replacesLinkNotTarget();
     void permissions_data();
     void permissions();
+#endif
     void uncommittedWriterChangesNothing_data();
     void uncommittedWriterChangesNothing();
     void failedCloseIsFinal();
 
 private:
-    QString path(const QString &name) const { return QDir(folder->path()).filePath(name); }
+    QString path(const QString &name) const
+    {
+        return QDir(folder->path()).filePath(name);
+    }
 
     std::unique_ptr<QTemporaryDir> folder;
 };
@@ -87,6 +94,7 @@ void writeLines(const QString &path, const QStringList &lines)
     writer->commit();
 }
 
+#ifdef Q_OS_UNIX
 mode_t modeOf(const QString &path)
 {
     struct stat status;
@@ -94,6 +102,7 @@ mode_t modeOf(const QString &path)
         return 0;
     return status.st_mode & 0777;
 }
+#endif
 
 } // namespace
 
@@ -255,9 +264,11 @@ void TestTextFiles::refusesNonRegular_data()
 
     QTest::newRow("missing") << u"autorun.inf"_s << QString::fromLatin1(NoSuchFile);
     QTest::newRow("directory") << u"folder"_s << QString::fromLatin1(NotRegularFile);
+#ifdef Q_OS_UNIX
     QTest::newRow("FIFO without a writer") << u"fifo"_s << QString::fromLatin1(NotRegularFile);
     QTest::newRow("device that never ends")
         << u"/dev/zero"_s << QString::fromLatin1(NotRegularFile);
+#endif
 }
 
 // Refused at once: opening a FIFO must not wait for a writer.
@@ -266,7 +277,9 @@ void TestTextFiles::refusesNonRegular()
     QFETCH(QString, name);
     QFETCH(QString, description);
     QVERIFY(QDir(folder->path()).mkdir(u"folder"_s));
+#ifdef Q_OS_UNIX
     QCOMPARE(::mkfifo(QFile::encodeName(path(u"fifo"_s)).constData(), 0600), 0);
+#endif
 
     QCOMPARE(failureOf([&] { openTextReader(path(name)); }), description);
 }
@@ -362,6 +375,7 @@ void TestTextFiles::readsBackWhatItWrote()
     QCOMPARE(readLines(path(u"autorun.inf"_s)), lines);
 }
 
+#ifdef Q_OS_UNIX
 void TestTextFiles::replacesLinkNotTarget()
 {
     QVERIFY(writeBytes(path(u"target"_s), "old\r\n"));
@@ -402,6 +416,7 @@ void TestTextFiles::permissions()
 
     QCOMPARE(int(modeOf(path(u"autorun.inf"_s))), newMode);
 }
+#endif
 
 void TestTextFiles::uncommittedWriterChangesNothing_data()
 {
