@@ -276,8 +276,9 @@ void TestSaveAutorun::failedSaveGivesTheIconBack_data()
     // Either the copy's source is missing, or its picture is there and a folder named
     // autorun.inf stands in the way of the file.
     QTest::addColumn<bool>("sourceThere");
-    QTest::newRow("copy source missing") << false;
-    QTest::newRow("autorun.inf cannot be written") << true;
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("copy source missing") << false << u"No such file or directory"_s;
+    QTest::newRow("autorun.inf cannot be written") << true << u"Not a regular file"_s;
 }
 
 // With the copy box checked, TIcon names the copy while the save runs; when the save fails,
@@ -285,6 +286,7 @@ void TestSaveAutorun::failedSaveGivesTheIconBack_data()
 void TestSaveAutorun::failedSaveGivesTheIconBack()
 {
     QFETCH(bool, sourceThere);
+    QFETCH(QString, reason);
     FakeHost host;
     host.addDrive(u'c', u"x"_s);
     host.addDrive(u'd');
@@ -304,9 +306,7 @@ void TestSaveAutorun::failedSaveGivesTheIconBack()
 
     editor.SaveAutorun();
 
-    QCOMPARE(host.messages.size(), 1);
-    QVERIFY2(host.messages.first().startsWith(u"You can't save to c: [x]\r\nReason: "_s),
-        qPrintable(host.messages.first()));
+    QCOMPARE(host.messages, QStringList {u"You can't save to c: [x]\r\nReason: "_s + reason});
     QCOMPARE(fields.icon(), u"d:\\art\\disk.png"_s);
     // Reloaded from the user's path; when that fails, the preview keeps what it showed.
     QCOMPARE(fields.preview().pixelColor(0, 0), sourceThere ? QColor(Qt::red) : QColor(Qt::blue));
