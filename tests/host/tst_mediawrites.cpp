@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -421,9 +422,9 @@ void TestMediaWrites::mediumPulledWhileStaged()
     QCOMPARE(entriesOf(medium), QStringList());
 }
 
-// A long copy from a second thread while the medium is lazily unmounted: whatever the moment,
-// the copy lands on the detached medium or fails, no temporary file is left, and the bare
-// mount-point folder stays empty.
+// A long copy from a second thread, and the medium lazily unmounted while the copy fills its
+// temporary file: the copy lands on the detached medium or fails, no temporary file is left,
+// and the bare mount-point folder stays empty.
 void TestMediaWrites::mediumPulledDuringCopy()
 {
     const QString medium = mountMedium(u"copying"_s, "160m");
@@ -439,23 +440,34 @@ void TestMediaWrites::mediumPulledDuringCopy()
         = ::open(QFile::encodeName(medium).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     QVERIFY(detached >= 0);
 
-    std::atomic<bool> started {false};
+    std::atomic<bool> finished {false};
     QString outcome;
     std::thread copier([&] {
         outcome = failureOf([&] {
-            std::unique_ptr<PendingFile> copy;
-            started = true;
-            copy = files.copyFile(onDriveC(QDir::cleanPath(source)), u"e:\\Autorunc.ico"_s);
-            copy->commit();
+            files.copyFile(onDriveC(QDir::cleanPath(source)), u"e:\\Autorunc.ico"_s)->commit();
         });
+        finished = true;
     });
-    while (!started)
+    // Pulled as soon as the copy's temporary file holds some of the icon, so mid-copy.
+    const auto staging = [&] {
+        const QStringList names = entriesAt(detached);
+        return std::any_of(names.begin(), names.end(), [&](const QString &name) {
+            struct stat status = {};
+            return name.startsWith(u".Autorunc.ico."_s)
+                && ::fstatat(detached, QFile::encodeName(name).constData(), &status, 0) == 0
+                && status.st_size > 0;
+        });
+    };
+    bool staged = staging();
+    while (!staged && !finished) {
         std::this_thread::yield();
-    QThread::usleep(2000);
+        staged = staging();
+    }
     const int unmounted = ::umount2(QFile::encodeName(medium).constData(), MNT_DETACH);
     copier.join();
     QFile::remove(source);
 
+    QVERIFY2(staged, "the copy ended before it was seen under way");
     QCOMPARE(unmounted, 0);
     qInfo("the copy: %s", qPrintable(outcome));
     const QStringList left = entriesAt(detached);
