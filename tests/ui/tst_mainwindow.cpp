@@ -20,6 +20,7 @@
 #include <QWindow>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -130,8 +131,8 @@ private Q_SLOTS:
 
     void enterPressesOk_data();
     void enterPressesOk();
-    void focusedAboutTakesEnter();
-    void focusedQuitTakesEnter();
+    void focusedButtonTakesEnter_data();
+    void focusedButtonTakesEnter();
     void quitAndCloseBoxEnd_data();
     void quitAndCloseBoxEnd();
     void escapeCloses_data();
@@ -149,21 +150,21 @@ private Q_SLOTS:
 
 private:
     // Each test's host, with drive c:, and the window over it, built but not yet started.
-    std::unique_ptr<ModalHost> host;
+    std::unique_ptr<ModalHost> system;
     std::unique_ptr<ui::MainWindow> window;
 };
 
 void TestMainWindow::init()
 {
-    host = std::make_unique<ModalHost>();
-    host->addDrive(u'c');
-    window = std::make_unique<ui::MainWindow>(*host);
+    system = std::make_unique<ModalHost>();
+    system->addDrive(u'c');
+    window = std::make_unique<ui::MainWindow>(*system);
 }
 
 void TestMainWindow::cleanup()
 {
     window.reset();
-    host.reset();
+    system.reset();
     QTRY_COMPARE(testwindows::leftOpen(), QStringList());
 }
 
@@ -332,7 +333,7 @@ void TestMainWindow::flagLabels()
 
 void TestMainWindow::tickFollowsTextsWithHiddenFlags()
 {
-    host->writeFile(u'c', u"autorun.inf"_s, "[autorun]\r\nopen=setup.exe\r\nicon=disk.ico\r\n");
+    system->writeFile(u'c', u"autorun.inf"_s, "[autorun]\r\nopen=setup.exe\r\nicon=disk.ico\r\n");
     window->start();
 
     QTRY_COMPARE(control<QLabel>(*window, u"ERun"_s)->text(), u"Enabled"_s);
@@ -349,11 +350,11 @@ void TestMainWindow::tickWaitsForOperation()
     const auto *runLabel = control<QLabel>(*window, u"ERun"_s);
     window->setRun(u"setup.exe"_s);
     QString labelWhileAsking;
-    host->whileOpen = [&] {
+    system->whileOpen = [&] {
         QMetaObject::invokeMethod(checker, "timeout");
         labelWhileAsking = runLabel->text();
     };
-    host->answerQuestion(false);
+    system->answerQuestion(false);
 
     QTest::mouseClick(control(*window, u"OK"_s), Qt::LeftButton);
     QCOMPARE(labelWhileAsking, u"Disabled"_s);
@@ -375,7 +376,7 @@ void TestMainWindow::titleShowsLabelWhole()
 {
     QFETCH(QString, label);
     QFETCH(QString, title);
-    host->addDrive(u'd', label);
+    system->addDrive(u'd', label);
     window->start();
 
     control<QComboBox>(*window, u"Drive"_s)->setCurrentIndex(1);
@@ -394,7 +395,7 @@ void TestMainWindow::centring_data()
 void TestMainWindow::centring()
 {
     QFETCH(QSize, screen);
-    host->screen = screen * 15;
+    system->screen = screen * 15;
 
     window->start();
     // Centred with its frame: as far from the left edge as from the right, give or take the
@@ -409,8 +410,8 @@ void TestMainWindow::centring()
 
 void TestMainWindow::loadsBeforeFirstShow()
 {
-    host->writeFile(u'c', u"autorun.inf"_s, "[autorun]\r\nopen=setup.exe\r\n");
-    host->screen = QSize(1193, 737) * 15;
+    system->writeFile(u'c', u"autorun.inf"_s, "[autorun]\r\nopen=setup.exe\r\n");
+    system->screen = QSize(1193, 737) * 15;
     struct
     {
         QPoint position;
@@ -461,35 +462,43 @@ void TestMainWindow::enterPressesOk()
     QCOMPARE(QApplication::focusWidget(), widget);
 
     QTest::keyClick(widget, Qt::Key_Return);
-    QCOMPARE(host->readFile(u'c', u"autorun.inf"_s), QByteArray("[autorun]\r\n"));
+    QCOMPARE(system->readFile(u'c', u"autorun.inf"_s), QByteArray("[autorun]\r\n"));
 }
 
-void TestMainWindow::focusedAboutTakesEnter()
+void TestMainWindow::focusedButtonTakesEnter_data()
 {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("box"); // the modal window it shows, if any
+    QTest::addColumn<bool>("closes");
+
+    QTest::newRow("AboutBox shows the about box") << u"AboutBox"_s << u"AboutTarnwick"_s << false;
+    QTest::newRow("Quit closes the window") << u"Quit"_s << QString() << true;
+}
+
+// Enter presses the focused button, not OK: nothing is written.
+void TestMainWindow::focusedButtonTakesEnter()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, box);
+    QFETCH(bool, closes);
     QVERIFY(startActive(*window));
     window->setEnabledAll(1);
-    QWidget *about = control(*window, u"AboutBox"_s);
-    about->setFocus();
+    QWidget *focused = control(*window, button);
+    focused->setFocus();
     QString shownBox;
-    const testwindows::NextModal shows([&](QWidget &box) { shownBox = box.objectName(); });
+    std::optional<testwindows::NextModal> shows;
+    if (!box.isEmpty()) {
+        shows.emplace(
+            [&](QWidget &modal) { shownBox = modal.objectName(); }, testwindows::Where::current());
+    }
 
-    QTest::keyClick(about, Qt::Key_Return);
-    QCOMPARE(shownBox, u"AboutTarnwick"_s);
-    QVERIFY(!host->exists(u'c', u"autorun.inf"_s));
-    QVERIFY(window->isVisible());
-}
-
-void TestMainWindow::focusedQuitTakesEnter()
-{
-    QVERIFY(startActive(*window));
-    window->setEnabledAll(1);
-    QWidget *quit = control(*window, u"Quit"_s);
-    quit->setFocus();
-
-    QTest::keyClick(quit, Qt::Key_Return);
-    QCOMPARE(window->result(), int(QDialog::Rejected));
-    QVERIFY(!window->isVisible());
-    QVERIFY(!host->exists(u'c', u"autorun.inf"_s));
+    QTest::keyClick(focused, Qt::Key_Return);
+    if (shows)
+        QCOMPARE(shownBox, box);
+    if (closes)
+        QCOMPARE(window->result(), int(QDialog::Rejected));
+    QCOMPARE(window->isVisible(), !closes);
+    QVERIFY(!system->exists(u'c', u"autorun.inf"_s));
 }
 
 void TestMainWindow::quitAndCloseBoxEnd_data()
@@ -538,12 +547,12 @@ void TestMainWindow::escapeCloses()
     QCOMPARE(finished.count(), 1);
     QCOMPARE(finished.first().first().toInt(), int(QDialog::Rejected));
     QVERIFY(!window->isVisible());
-    QVERIFY(!host->exists(u'c', u"autorun.inf"_s));
+    QVERIFY(!system->exists(u'c', u"autorun.inf"_s));
 }
 
 void TestMainWindow::tabOrder()
 {
-    host->writeFile(u'c', u"autorun.inf"_s, "[autorun]\r\n");
+    system->writeFile(u'c', u"autorun.inf"_s, "[autorun]\r\n");
     QVERIFY(startActive(*window));
     QCOMPARE(QApplication::focusWidget(), control(*window, u"Drive"_s));
 
@@ -559,8 +568,8 @@ void TestMainWindow::tabOrder()
 
 void TestMainWindow::pickingDriveLoadsIt()
 {
-    host->addDrive(u'e', u"STICK"_s);
-    host->writeFile(u'e', u"autorun.inf"_s, "[autorun]\r\nopen=e.exe\r\n");
+    system->addDrive(u'e', u"STICK"_s);
+    system->writeFile(u'e', u"autorun.inf"_s, "[autorun]\r\nopen=e.exe\r\n");
     window->start();
     QCOMPARE(window->drive(), u"c:"_s);
 
@@ -589,9 +598,9 @@ void TestMainWindow::openListShowsLongestEntry()
     const auto restoreStyle = qScopeGuard([&] { QApplication::setStyle(styleBefore); });
     QApplication::setStyle(style);
     const QString longest = u"d: [0b5c0f8e-4d2e-4c77-9a1b-3f2e1d0c9b8a]"_s;
-    host->addDrive(u'd', longest.sliced(4, longest.size() - 5));
+    system->addDrive(u'd', longest.sliced(4, longest.size() - 5));
     for (char16_t letter = u'e'; letter <= lastDrive; ++letter)
-        host->addDrive(letter);
+        system->addDrive(letter);
     QVERIFY(startActive(*window));
     auto *list = control<QComboBox>(*window, u"Drive"_s);
     QCOMPARE(list->itemText(1), longest);
@@ -608,15 +617,15 @@ void TestMainWindow::openListShowsLongestEntry()
 
 void TestMainWindow::addedDriveKeepsSelection()
 {
-    host->addDrive(u'e');
-    host->setCurrentDrive(u'e');
+    system->addDrive(u'e');
+    system->setCurrentDrive(u'e');
     // Built again, so that its list starts on the current drive.
-    window = std::make_unique<ui::MainWindow>(*host);
+    window = std::make_unique<ui::MainWindow>(*system);
     window->start();
     QCOMPARE(window->drive(), u"e:"_s);
     window->setRun(u"typed.exe"_s);
 
-    host->addDrive(u'd', u"DATA"_s);
+    system->addDrive(u'd', u"DATA"_s);
     QCOMPARE(entries(*window), QStringList({u"c:"_s, u"d: [DATA]"_s, u"e:"_s}));
     QCOMPARE(window->drive(), u"e:"_s);
     QCOMPARE(window->run(), u"typed.exe"_s);
@@ -624,12 +633,12 @@ void TestMainWindow::addedDriveKeepsSelection()
 
 void TestMainWindow::relabelledDriveKeepsEdits()
 {
-    host->addDrive(u'e', u"OLD"_s);
+    system->addDrive(u'e', u"OLD"_s);
     window->start();
     control<QComboBox>(*window, u"Drive"_s)->setCurrentIndex(1);
     window->setRun(u"typed.exe"_s);
 
-    host->relabelDrive(u'e', u"NEW"_s);
+    system->relabelDrive(u'e', u"NEW"_s);
     QCOMPARE(window->drive(), u"e: [NEW]"_s);
     QCOMPARE(window->run(), u"typed.exe"_s);
     QCOMPARE(window->windowTitle(), u"E: (Old) - Tarnwick"_s);
@@ -637,14 +646,14 @@ void TestMainWindow::relabelledDriveKeepsEdits()
 
 void TestMainWindow::removedDriveLoadsCurrent()
 {
-    host->addDrive(u'e');
-    host->writeFile(u'c', u"autorun.inf"_s, "[autorun]\r\nopen=c.exe\r\n");
-    host->writeFile(u'e', u"autorun.inf"_s, "[autorun]\r\nopen=e.exe\r\n");
+    system->addDrive(u'e');
+    system->writeFile(u'c', u"autorun.inf"_s, "[autorun]\r\nopen=c.exe\r\n");
+    system->writeFile(u'e', u"autorun.inf"_s, "[autorun]\r\nopen=e.exe\r\n");
     window->start();
     control<QComboBox>(*window, u"Drive"_s)->setCurrentIndex(1);
     QCOMPARE(window->run(), u"e.exe"_s);
 
-    host->removeDrive(u'e');
+    system->removeDrive(u'e');
     QCOMPARE(entries(*window), QStringList({u"c:"_s}));
     QCOMPARE(window->drive(), u"c:"_s);
     QCOMPARE(window->run(), u"c.exe"_s);
@@ -653,20 +662,20 @@ void TestMainWindow::removedDriveLoadsCurrent()
 
 void TestMainWindow::changeDuringQuestionWaits()
 {
-    host->addDrive(u'e');
-    host->writeFile(u'c', u"autorun.inf"_s, "[autorun]\r\nopen=c.exe\r\n");
+    system->addDrive(u'e');
+    system->writeFile(u'c', u"autorun.inf"_s, "[autorun]\r\nopen=c.exe\r\n");
     window->start();
     control<QComboBox>(*window, u"Drive"_s)->setCurrentIndex(1);
     QStringList listedWhileAsking;
-    host->whileOpen = [&] {
-        host->removeDrive(u'e');
-        host->addDrive(u'f');
+    system->whileOpen = [&] {
+        system->removeDrive(u'e');
+        system->addDrive(u'f');
         listedWhileAsking = entries(*window);
     };
-    host->answerQuestion(false);
+    system->answerQuestion(false);
 
     QTest::mouseClick(control(*window, u"OK"_s), Qt::LeftButton);
-    QCOMPARE(host->questions.size(), 1);
+    QCOMPARE(system->questions.size(), 1);
     QCOMPARE(listedWhileAsking, QStringList({u"c:"_s, u"e:"_s}));
     QCOMPARE(entries(*window), QStringList({u"c:"_s, u"f:"_s}));
     QCOMPARE(window->drive(), u"c:"_s);
@@ -677,27 +686,27 @@ void TestMainWindow::changeDuringQuestionWaits()
 // the same letter: the window never loaded B, so it loads the current drive instead.
 void TestMainWindow::otherMediumUnderTheLetterLoadsCurrent()
 {
-    host->writeFile(u'c', u"autorun.inf"_s, "[autorun]\r\nopen=c.exe\r\n");
-    host->addDrive(u'd', u"A"_s);
-    host->writeFile(u'd', u"autorun.inf"_s, "[autorun]\r\nopen=a.exe\r\nunknown\r\n");
+    system->writeFile(u'c', u"autorun.inf"_s, "[autorun]\r\nopen=c.exe\r\n");
+    system->addDrive(u'd', u"A"_s);
+    system->writeFile(u'd', u"autorun.inf"_s, "[autorun]\r\nopen=a.exe\r\nunknown\r\n");
     QTemporaryDir mediumB;
     const QByteArray autorunB = "[autorun]\r\nopen=b.exe\r\n";
     QVERIFY(testfiles::writeBytes(mediumB.filePath(u"autorun.inf"_s), autorunB));
     window->start();
-    host->whileOpen = [&] {
-        host->removeDrive(u'd');
-        host->addDrive(u'd', u"B"_s, mediumB.path());
+    system->whileOpen = [&] {
+        system->removeDrive(u'd');
+        system->addDrive(u'd', u"B"_s, mediumB.path());
     };
 
     control<QComboBox>(*window, u"Drive"_s)->setCurrentIndex(1);
-    QCOMPARE(host->messages, QStringList({u"Unknown line: 'unknown"_s}));
+    QCOMPARE(system->messages, QStringList({u"Unknown line: 'unknown"_s}));
     QCOMPARE(entries(*window), QStringList({u"c:"_s, u"d: [B]"_s}));
     QCOMPARE(window->drive(), u"c:"_s);
     QCOMPARE(window->run(), u"c.exe"_s);
     QCOMPARE(window->windowTitle(), u"C: - Tarnwick"_s);
 
     QTest::mouseClick(control(*window, u"OK"_s), Qt::LeftButton);
-    QCOMPARE(host->readFile(u'd', u"autorun.inf"_s), autorunB);
+    QCOMPARE(system->readFile(u'd', u"autorun.inf"_s), autorunB);
 }
 
 QTEST_MAIN(TestMainWindow)
