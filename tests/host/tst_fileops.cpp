@@ -22,8 +22,10 @@ class TestFileOps : public QObject
 private Q_SLOTS:
     void init();
 
-    void copyReplacesOnCommit();
-    void copyNotCommittedKeepsOldFile();
+    void replacesOnCommit_data();
+    void replacesOnCommit();
+    void notCommittedKeepsOldFile_data();
+    void notCommittedKeepsOldFile();
     void copyOfLargeFile();
     void copyOntoItself();
     void copyRefuses_data();
@@ -32,8 +34,6 @@ private Q_SLOTS:
     void copyOntoLinkToSource();
     void copyPermissions();
     void replacedFileKeepsOwner();
-    void writerReplacesOnCommit();
-    void writerNotCommittedKeepsOldFile();
     void stagedPairKeepsBothOldFiles();
     void writingLeavesOneSpelling();
 
@@ -77,6 +77,30 @@ void writeLines(FileServices &files, const QString &path, const QStringList &lin
         writer->commit();
 }
 
+enum class Staging { Copy, Writer };
+
+// What stages a new file on e:, a copy of disk.ico or a text file of one line, with the name
+// it replaces and the bytes it holds.
+void addStagingRows()
+{
+    QTest::addColumn<Staging>("staging");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+
+    QTest::newRow("copy") << Staging::Copy << u"Autorunc.ico"_s << QByteArray("icon bytes");
+    QTest::newRow("writer") << Staging::Writer << u"autorun.inf"_s << QByteArray("[autorun]\r\n");
+}
+
+std::unique_ptr<PendingFile> stage(FileServices &files, Staging staging, const QString &name)
+{
+    if (staging == Staging::Copy)
+        return files.copyFile(u"e:\\disk.ico"_s, u"e:\\"_s + name);
+    std::unique_ptr<TextWriter> writer = files.openForWriting(u"e:\\"_s + name);
+    writer->writeLine(u"[autorun]"_s);
+    writer->close();
+    return writer;
+}
+
 } // namespace
 
 void TestFileOps::init()
@@ -87,35 +111,49 @@ void TestFileOps::init()
     QVERIFY(QDir(path({})).mkdir(u"folder"_s));
 }
 
-void TestFileOps::copyReplacesOnCommit()
+void TestFileOps::replacesOnCommit_data()
 {
-    QVERIFY(writeBytes(path(u"Autorunc.ico"_s), "an older and longer icon"));
-
-    const std::unique_ptr<PendingFile> copy
-        = files().copyFile(u"e:\\disk.ico"_s, u"e:\\Autorunc.ico"_s);
-
-    // Complete in a hidden file beside the old one, which is still as it was.
-    QCOMPARE(readBytes(path(u"Autorunc.ico"_s)), "an older and longer icon");
-    const QStringList staged = entries();
-    QCOMPARE(staged.size(), 4);
-    QVERIFY2(staged.first().startsWith(u".Autorunc.ico."_s), qPrintable(staged.join(u' ')));
-    QCOMPARE(readBytes(path(staged.first())), "icon bytes");
-
-    copy->commit();
-
-    QCOMPARE(readBytes(path(u"Autorunc.ico"_s)), "icon bytes");
-    QCOMPARE(readBytes(path(u"disk.ico"_s)), "icon bytes");
-    QCOMPARE(entries(), (QStringList {u"Autorunc.ico"_s, u"disk.ico"_s, u"folder"_s}));
+    addStagingRows();
 }
 
-void TestFileOps::copyNotCommittedKeepsOldFile()
+void TestFileOps::replacesOnCommit()
 {
-    QVERIFY(writeBytes(path(u"Autorunc.ico"_s), "old icon"));
+    QFETCH(Staging, staging);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QVERIFY(writeBytes(path(name), "an older and longer file"));
+
+    const std::unique_ptr<PendingFile> pending = stage(files(), staging, name);
+
+    // Complete in a hidden file beside the old one, which is still as it was.
+    QCOMPARE(readBytes(path(name)), "an older and longer file");
+    const QStringList staged = entries();
+    QCOMPARE(staged.size(), 4);
+    QVERIFY2(staged.first().startsWith(u'.' + name + u'.'), qPrintable(staged.join(u' ')));
+    QCOMPARE(readBytes(path(staged.first())), content);
+
+    pending->commit();
+
+    QCOMPARE(readBytes(path(name)), content);
+    QCOMPARE(readBytes(path(u"disk.ico"_s)), "icon bytes");
+    QCOMPARE(entries(), (QStringList {name, u"disk.ico"_s, u"folder"_s}));
+}
+
+void TestFileOps::notCommittedKeepsOldFile_data()
+{
+    addStagingRows();
+}
+
+void TestFileOps::notCommittedKeepsOldFile()
+{
+    QFETCH(Staging, staging);
+    QFETCH(QString, name);
+    QVERIFY(writeBytes(path(name), "old"));
     const QStringList before = entries();
 
-    files().copyFile(u"e:\\disk.ico"_s, u"e:\\Autorunc.ico"_s).reset();
+    stage(files(), staging, name).reset();
 
-    QCOMPARE(readBytes(path(u"Autorunc.ico"_s)), "old icon");
+    QCOMPARE(readBytes(path(name)), "old");
     QCOMPARE(entries(), before);
 }
 
@@ -245,31 +283,6 @@ void TestFileOps::replacedFileKeepsOwner()
         QCOMPARE(status.st_mode & 0777, mode_t(0600));
         QVERIFY(readBytes(path(name)) != "old");
     }
-}
-
-void TestFileOps::writerReplacesOnCommit()
-{
-    QVERIFY(writeBytes(path(u"autorun.inf"_s), "old"));
-    const std::unique_ptr<TextWriter> writer = files().openForWriting(u"e:\\autorun.inf"_s);
-    writer->writeLine(u"[autorun]"_s);
-    writer->close();
-    QCOMPARE(readBytes(path(u"autorun.inf"_s)), "old");
-
-    writer->commit();
-
-    QCOMPARE(readBytes(path(u"autorun.inf"_s)), "[autorun]\r\n");
-    QCOMPARE(entries(), (QStringList {u"autorun.inf"_s, u"disk.ico"_s, u"folder"_s}));
-}
-
-void TestFileOps::writerNotCommittedKeepsOldFile()
-{
-    QVERIFY(writeBytes(path(u"autorun.inf"_s), "old"));
-    const QStringList before = entries();
-
-    writeLines(files(), u"e:\\autorun.inf"_s, {u"[autorun]"_s}, false);
-
-    QCOMPARE(readBytes(path(u"autorun.inf"_s)), "old");
-    QCOMPARE(entries(), before);
 }
 
 // Both new files complete, then the save fails before either replaced its old file.
