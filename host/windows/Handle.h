@@ -23,6 +23,11 @@ public:
         value = INVALID_HANDLE_VALUE;
         return taken;
     }
+    void reset(HANDLE handle)
+    {
+        close();
+        value = handle;
+    }
     void close()
     {
         if (isValid())

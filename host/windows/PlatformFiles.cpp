@@ -6,6 +6,9 @@
 #include "host/windows/SystemError.h"
 
 #include <QRandomGenerator>
+#include <cstring>
+#include <vector>
+#include <winternl.h>
 
 namespace host {
 
@@ -60,6 +63,35 @@ FileIdentity identityOf(HANDLE handle)
         info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow, info.dwFileAttributes};
 }
 
+// What the program calls in ntdll, which it is not linked with: the Win32 API has no rename
+// relative to a folder's handle that Wine carries out.
+struct Ntdll
+{
+    using SetInformationFile
+        = NTSTATUS(NTAPI *)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, FILE_INFORMATION_CLASS);
+    using StatusToError = ULONG(NTAPI *)(NTSTATUS);
+
+    SetInformationFile setInformationFile;
+    StatusToError statusToError;
+};
+
+template<typename Function> Function ntdllFunction(const char *name)
+{
+    // Through the generic function type, which any function pointer converts to and from.
+    using Generic = void (*)();
+    return reinterpret_cast<Function>(
+        reinterpret_cast<Generic>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), name)));
+}
+
+const Ntdll &ntdll()
+{
+    static const Ntdll functions {
+        ntdllFunction<Ntdll::SetInformationFile>("NtSetInformationFile"),
+        ntdllFunction<Ntdll::StatusToError>("RtlNtStatusToDosError"),
+    };
+    return functions;
+}
+
 class WindowsInputFile : public InputFile
 {
 public:
@@ -89,34 +121,22 @@ private:
     Handle file;
 };
 
-// Every name in `folder` that matches `name` case-insensitively, as the folder spells them:
-// one on Windows' own file systems, possibly several on a case-sensitive one.
-QStringList spellingsOf(const QString &folder, const QString &name)
-{
-    QStringList found;
-    WIN32_FIND_DATAW data;
-    const HANDLE search = FindFirstFileExW(nativeWide(joined(folder, QStringLiteral("*"))).c_str(),
-        FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
-    if (search == INVALID_HANDLE_VALUE)
-        return found;
-    do {
-        const QString entry = QString::fromWCharArray(data.cFileName);
-        if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            found << entry;
-    } while (FindNextFileW(search, &data));
-    FindClose(search);
-    return found;
-}
+// A folder held open so that it cannot be renamed or removed while held: without delete
+// sharing, and with listing access, as Windows applies sharing only to a handle that may read,
+// write or delete. Shared by an entry and what it stages, which may outlive it.
+using HeldFolder = std::shared_ptr<const Handle>;
+constexpr DWORD HeldFolderAccess = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES;
+constexpr DWORD NoDeleteSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
-EntryKind kindAt(const QString &path)
+// An entry of a folder's listing, a link not followed.
+struct Listed
 {
-    const DWORD attributes = GetFileAttributesW(nativeWide(path).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-            return EntryKind::Missing;
-        throw systemFailure(error);
-    }
+    QString name;
+    DWORD attributes = 0;
+};
+
+EntryKind kindOf(DWORD attributes)
+{
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
         return EntryKind::Link;
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
@@ -124,6 +144,94 @@ EntryKind kindAt(const QString &path)
     if (attributes & FILE_ATTRIBUTE_DEVICE)
         return EntryKind::Other;
     return EntryKind::RegularFile;
+}
+
+// Every entry of the held folder that matches `name` case-insensitively, read from its handle:
+// one on Windows' own file systems, possibly several on a case-sensitive one.
+QList<Listed> spellingsOf(const Handle &folder, const QString &name)
+{
+    QList<Listed> found;
+    alignas(LONGLONG) char buffer[64 * 1024];
+    FILE_INFO_BY_HANDLE_CLASS step = FileIdBothDirectoryRestartInfo;
+    while (GetFileInformationByHandleEx(folder.get(), step, buffer, sizeof buffer)) {
+        step = FileIdBothDirectoryInfo;
+        for (const char *at = buffer;;) {
+            const auto *info = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO *>(at);
+            const QString entry = QString::fromWCharArray(
+                info->FileName, int(info->FileNameLength / sizeof(WCHAR)));
+            if (entry.compare(name, Qt::CaseInsensitive) == 0)
+                found.append({entry, info->FileAttributes});
+            if (info->NextEntryOffset == 0)
+                break;
+            at += info->NextEntryOffset;
+        }
+    }
+    if (GetLastError() != ERROR_NO_MORE_FILES)
+        throwLastError();
+    return found;
+}
+
+// The held folder's path as it is now, which its final name gives.
+QString pathOf(const Handle &folder)
+{
+    return finalName(folder.get());
+}
+
+// Where opening an entry of a held folder led.
+enum class Opened {
+    Missing,
+    // The entry itself.
+    Here,
+    // Somewhere else: a link that the system followed although told not to (Wine opens a
+    // Unix symbolic link as what it leads to), or a folder above the held one renamed meanwhile.
+    Elsewhere,
+};
+
+// Opens the entry `name` of the held folder into `opened`, a link there not followed. The
+// Win32 API opens an entry only by its path: the path is taken from the held folder's handle,
+// and the handle opened must name that very entry (GetFinalPathNameByHandleW) before anything
+// is done with it, since under Wine a Unix symbolic link opens as what it leads to.
+Opened openIn(const Handle &folder, const QString &name, DWORD access, Handle &opened)
+{
+    const QString path = joined(pathOf(folder), name);
+    opened.reset(openExisting(
+        path, access, ShareAll, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT));
+    if (!opened.isValid()) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return Opened::Missing;
+        throw systemFailure(error);
+    }
+    if (finalName(opened.get()).compare(path, Qt::CaseInsensitive) != 0) {
+        opened.close();
+        return Opened::Elsewhere;
+    }
+    return Opened::Here;
+}
+
+// Deletes the file (or link) the handle holds, once the handle is closed.
+void deleteOnClose(const Handle &file)
+{
+    FILE_DISPOSITION_INFO disposition = {};
+    disposition.DeleteFile = TRUE;
+    if (!SetFileInformationByHandle(
+            file.get(), FileDispositionInfo, &disposition, sizeof disposition))
+        throwLastError();
+}
+
+// Removes the entry `name` of the held folder, a link itself and not what it leads to.
+void removeIn(const Handle &folder, const QString &name)
+{
+    Handle entry;
+    switch (openIn(folder, name, DELETE | FILE_READ_ATTRIBUTES, entry)) {
+    case Opened::Missing:
+        throw Failure(QString::fromLatin1(NoSuchFile));
+    case Opened::Elsewhere:
+        // What it leads to is never deleted in its place.
+        throw Failure(QString::fromLatin1(LeadsOutside));
+    case Opened::Here:
+        deleteOnClose(entry);
+    }
 }
 
 // A hidden name beside `name`, as a dot starts a hidden name elsewhere.
@@ -136,21 +244,21 @@ QString temporaryNameFor(const QString &name)
     return QLatin1Char('.') + name + QLatin1Char('.') + suffix;
 }
 
+// Written, marked and renamed by its own handle, kept open until it replaced its entry (or,
+// destroyed before, was deleted by it): each step acts on the file made in the held folder.
 class WindowsStagedFile : public StagedFile
 {
 public:
-    WindowsStagedFile(QString folder, QString name, QString temporary, HANDLE handle)
+    WindowsStagedFile(HeldFolder folder, QString name, HANDLE handle)
         : folder(std::move(folder))
         , name(std::move(name))
-        , temporary(std::move(temporary))
         , file(handle)
     { }
 
     ~WindowsStagedFile() override
     {
-        file.close();
-        if (!temporary.isEmpty())
-            DeleteFileW(nativeWide(joined(folder, temporary)).c_str());
+        if (!replaced)
+            skipOnFailure([this] { deleteOnClose(file); });
     }
 
     void write(QByteArrayView bytes) override
@@ -170,68 +278,106 @@ public:
         }
     }
 
+    // The handle stays open for replace(), which renames the file by it.
     void finish() override
     {
         if (!FlushFileBuffers(file.get()))
             throwLastError();
-        file.close();
     }
 
     void replace() override
     {
-        const QString target = joined(folder, name);
-        // The replaced file's marks (hidden, system, ...); a new file is a plain one.
-        const DWORD old = GetFileAttributesW(nativeWide(target).c_str());
-        const bool replacesFile = old != INVALID_FILE_ATTRIBUTES
-            && !(old & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
-        // Windows refuses to rename over a read-only file; so does this, on every file system.
-        if (replacesFile && (old & FILE_ATTRIBUTE_READONLY))
-            throw systemFailure(ERROR_ACCESS_DENIED);
-        const DWORD marks
-            = replacesFile && (old & KeptAttributes) ? old & KeptAttributes : FILE_ATTRIBUTE_NORMAL;
-        const std::wstring staged = nativeWide(joined(folder, temporary));
-        if (!SetFileAttributesW(staged.c_str(), marks))
+        // The replaced file's marks (hidden, system, ...); a new file, or one replacing a link,
+        // is a plain one.
+        DWORD marks = FILE_ATTRIBUTE_NORMAL;
+        if (Handle old; openIn(*folder, name, FILE_READ_ATTRIBUTES, old) == Opened::Here) {
+            const DWORD attributes = identityOf(old.get()).attributes;
+            if (kindOf(attributes) == EntryKind::RegularFile) {
+                // Windows refuses to rename over a read-only file; so does this, on every file
+                // system.
+                if (attributes & FILE_ATTRIBUTE_READONLY)
+                    throw systemFailure(ERROR_ACCESS_DENIED);
+                if (attributes & KeptAttributes)
+                    marks = attributes & KeptAttributes;
+            }
+        }
+        FILE_BASIC_INFO basic = {};
+        basic.FileAttributes = marks;
+        if (!SetFileInformationByHandle(file.get(), FileBasicInfo, &basic, sizeof basic))
             throwLastError();
-        // Write-through: the rename is on the medium before it may be pulled.
-        if (!MoveFileExW(staged.c_str(), nativeWide(target).c_str(),
-                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            throwLastError();
-        temporary.clear();
-        for (const QString &spelling : spellingsOf(folder, name)) {
-            if (spelling != name)
-                DeleteFileW(nativeWide(joined(folder, spelling)).c_str());
+        renameInFolder();
+        replaced = true;
+        // As a write-through move would: the file's metadata, its new name with it, to the
+        // medium before it may be pulled. The file is in place already whatever this says.
+        FlushFileBuffers(file.get());
+        file.close();
+        for (const Listed &spelling : spellingsOf(*folder, name)) {
+            if (spelling.name != name && kindOf(spelling.attributes) != EntryKind::Directory)
+                skipOnFailure([&] { removeIn(*folder, spelling.name); });
         }
     }
 
 private:
-    QString folder;
+    // Renames the file by its handle to `name` in the held folder, named by the folder's
+    // handle: no path is looked up. Through ntdll, as Wine's SetFileInformationByHandle makes
+    // the name a full path and then refuses it with the folder's handle.
+    void renameInFolder()
+    {
+        const std::wstring wide = name.toStdWString();
+        const ULONG nameBytes = ULONG(wide.size() * sizeof(WCHAR));
+        std::vector<char> buffer(sizeof(FILE_RENAME_INFORMATION) + nameBytes);
+        auto *rename = reinterpret_cast<FILE_RENAME_INFORMATION *>(buffer.data());
+        rename->ReplaceIfExists = TRUE;
+        rename->RootDirectory = folder->get();
+        rename->FileNameLength = nameBytes;
+        std::memcpy(rename->FileName, wide.data(), nameBytes);
+        IO_STATUS_BLOCK status = {};
+        const NTSTATUS result = ntdll().setInformationFile(
+            file.get(), &status, rename, ULONG(buffer.size()), FileRenameInformation);
+        if (result != 0)
+            throw systemFailure(ntdll().statusToError(result));
+    }
+
+    HeldFolder folder;
     QString name;
-    QString temporary;
     Handle file;
+    bool replaced = false;
 };
 
 class WindowsFolderEntry : public FolderEntry
 {
 public:
-    WindowsFolderEntry(QString rootName, HANDLE folderHandle, QString folder, QString name)
-        : rootName(std::move(rootName))
-        , folderHandle(folderHandle)
-        , folder(std::move(folder))
+    WindowsFolderEntry(HeldFolder folder, QString name)
+        : folder(std::move(folder))
         , name(std::move(name))
     {
-        QStringList spellings = spellingsOf(this->folder, this->name);
+        QStringList spellings;
+        for (const Listed &spelling : spellingsOf(*this->folder, this->name))
+            spellings << spelling.name;
         spellings.sort();
         if (!spellings.isEmpty() && !spellings.contains(this->name))
             this->name = spellings.constFirst();
     }
 
-    EntryKind kind() const override { return kindAt(joined(folder, name)); }
+    EntryKind kind() const override
+    {
+        Handle there;
+        switch (openIn(*folder, name, FILE_READ_ATTRIBUTES, there)) {
+        case Opened::Missing:
+            return EntryKind::Missing;
+        case Opened::Elsewhere:
+            return EntryKind::Link;
+        case Opened::Here:
+            break;
+        }
+        return kindOf(identityOf(there.get()).attributes);
+    }
 
     bool holds(const InputFile &file) const override
     {
-        const Handle there(openExisting(joined(folder, name), FILE_READ_ATTRIBUTES, ShareAll,
-            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT));
-        if (!there.isValid())
+        // A link there is not followed: it holds no file.
+        Handle there;
+        if (openIn(*folder, name, FILE_READ_ATTRIBUTES, there) != Opened::Here)
             return false;
         const auto &input = static_cast<const WindowsInputFile &>(file);
         return identityOf(there.get()) == identityOf(input.handle());
@@ -241,13 +387,16 @@ public:
     {
         for (int attempt = 0; attempt < TemporaryNameAttempts; ++attempt) {
             const QString candidate = temporaryNameFor(name);
+            const QString path = joined(pathOf(*folder), candidate);
             // CREATE_NEW never opens an existing entry, nor follows a link planted there.
-            const HANDLE handle = CreateFileW(nativeWide(joined(folder, candidate)).c_str(),
-                GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+            const HANDLE handle = CreateFileW(nativeWide(path).c_str(),
+                GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, CREATE_NEW,
+                FILE_ATTRIBUTE_HIDDEN, nullptr);
             if (handle != INVALID_HANDLE_VALUE) {
-                auto staged = std::make_unique<WindowsStagedFile>(folder, name, candidate, handle);
-                // Where it was made, by its handle: still on the drive.
-                namesBeneath(rootName, handle);
+                auto staged = std::make_unique<WindowsStagedFile>(folder, name, handle);
+                // Made in the held folder, by its handle.
+                if (finalName(handle).compare(path, Qt::CaseInsensitive) != 0)
+                    throw Failure(QString::fromLatin1(LeadsOutside));
                 return staged;
             }
             if (GetLastError() != ERROR_FILE_EXISTS)
@@ -258,30 +407,20 @@ public:
 
     void removeEverySpelling() override
     {
-        const QStringList spellings = spellingsOf(folder, name);
+        const QList<Listed> spellings = spellingsOf(*folder, name);
         if (spellings.isEmpty())
             throw Failure(QString::fromLatin1(NoSuchFile));
-        for (const QString &spelling : spellings) {
-            const EntryKind found = kindAt(joined(folder, spelling));
+        for (const Listed &spelling : spellings) {
+            const EntryKind found = kindOf(spelling.attributes);
             if (found == EntryKind::Directory || found == EntryKind::Other)
                 throw Failure(QString::fromLatin1(NotRegularFile));
         }
-        for (const QString &spelling : spellings) {
-            const std::wstring path = nativeWide(joined(folder, spelling));
-            const DWORD attributes = GetFileAttributesW(path.c_str());
-            // A link to a folder is removed as a folder entry, the link itself.
-            const bool folderLink
-                = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-            if (!(folderLink ? RemoveDirectoryW(path.c_str()) : DeleteFileW(path.c_str())))
-                throwLastError();
-        }
+        for (const Listed &spelling : spellings)
+            removeIn(*folder, spelling.name);
     }
 
 private:
-    QString rootName;
-    // Held without delete sharing, so the folder cannot be renamed or removed meanwhile.
-    Handle folderHandle;
-    QString folder;
+    HeldFolder folder;
     QString name;
 };
 
@@ -310,7 +449,9 @@ public:
         if (handle == INVALID_HANDLE_VALUE) {
             const DWORD error = GetLastError();
             // A folder cannot be opened as a file: it is no file, rather than forbidden.
-            if (error == ERROR_ACCESS_DENIED && kindAt(path) == EntryKind::Directory)
+            const DWORD attributes = GetFileAttributesW(nativeWide(path).c_str());
+            if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES
+                && (attributes & FILE_ATTRIBUTE_DIRECTORY))
                 throw Failure(QString::fromLatin1(NotRegularFile));
             throw systemFailure(error);
         }
@@ -327,16 +468,15 @@ public:
     {
         if (names.isEmpty())
             throw Failure(QString::fromLatin1(NotRegularFile));
-        // No delete sharing: the folder cannot be renamed or removed while the entry is held.
-        Handle folder(openExisting(joined(mountPoint, names.first(names.size() - 1)),
-            FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_FLAG_BACKUP_SEMANTICS));
-        if (!folder.isValid())
+        auto folder = std::make_shared<const Handle>(
+            openExisting(joined(mountPoint, names.first(names.size() - 1)), HeldFolderAccess,
+                NoDeleteSharing, FILE_FLAG_BACKUP_SEMANTICS));
+        if (!folder->isValid())
             throwLastError();
-        const PathNames resolved = namesBeneath(rootName, folder.get());
-        if (!(identityOf(folder.get()).attributes & FILE_ATTRIBUTE_DIRECTORY))
+        namesBeneath(rootName, folder->get());
+        if (!(identityOf(folder->get()).attributes & FILE_ATTRIBUTE_DIRECTORY))
             throw systemFailure(ERROR_DIRECTORY);
-        return std::make_unique<WindowsFolderEntry>(
-            rootName, folder.release(), joined(mountPoint, resolved), names.last());
+        return std::make_unique<WindowsFolderEntry>(std::move(folder), names.last());
     }
 
 private:

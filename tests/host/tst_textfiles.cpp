@@ -52,7 +52,10 @@ private Q_SLOTS:
 #endif
     void uncommittedWriterChangesNothing_data();
     void uncommittedWriterChangesNothing();
+#ifdef Q_OS_UNIX
+    // Removes the folder of an open writer, which Windows refuses while the writer holds it.
     void failedCloseIsFinal();
+#endif
 
 private:
     QString path(const QString &name) const
@@ -444,6 +447,7 @@ void TestTextFiles::uncommittedWriterChangesNothing()
         QStringList {u"autorun.inf"_s});
 }
 
+#ifdef Q_OS_UNIX
 // A failure path that closes the writer again must not meet the failure a second time. The
 // folder goes away after the writer was opened, so the first close() fails.
 void TestTextFiles::failedCloseIsFinal()
@@ -456,6 +460,7 @@ void TestTextFiles::failedCloseIsFinal()
     QCOMPARE(failureOf([&] { writer->close(); }), QString::fromLatin1(NoSuchFile));
     QCOMPARE(failureOf([&] { writer->close(); }), u"<no failure>"_s);
 }
+#endif
 
 QTEST_GUILESS_MAIN(TestTextFiles)
 #include "tst_textfiles.moc"

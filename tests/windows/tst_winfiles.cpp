@@ -2,10 +2,12 @@
 // wine-prefix.sh sets up: its folder "inside" links to its own folder "sub", "outside" to a
 // folder off the drive.
 #include "host/PlatformFiles.h"
+#include "host/TextFiles.h"
 #include "host/windows/SystemError.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -63,6 +65,8 @@ private Q_SLOTS:
     void saveKeepsMarks_data();
     void saveKeepsMarks();
     void readOnlyFileStaysIntact();
+    void heldFolderStays_data();
+    void heldFolderStays();
     void linksStayOnTheDrive_data();
     void linksStayOnTheDrive();
     void readsOnlyFiles_data();
@@ -135,6 +139,62 @@ void TestWindowsFiles::readOnlyFileStaysIntact()
     QCOMPARE(attributesOf(path) & Marks, marks);
     QCOMPARE(
         QDir(folder->path()).entryList(QDir::Files | QDir::Hidden), QStringList {u"autorun.inf"_s});
+}
+
+void TestWindowsFiles::heldFolderStays_data()
+{
+    QTest::addColumn<bool>("staged");
+    QTest::addColumn<bool>("renamed");
+    QTest::newRow("writer, folder removed") << false << false;
+    QTest::newRow("writer, folder renamed") << false << true;
+    QTest::newRow("staged copy, folder renamed") << true << true;
+}
+
+// The folder a file is written into is held until the file is in place, so another program
+// can neither remove it nor rename it and put another folder in its place meanwhile. The
+// staged copy holds it after the entry it came from is gone.
+void TestWindowsFiles::heldFolderStays()
+{
+    QFETCH(bool, staged);
+    QFETCH(bool, renamed);
+    QVERIFY(QDir(folder->path()).mkdir(u"held"_s));
+    const QString held = folder->filePath(u"held"_s);
+    const std::wstring heldWide = host::nativeWide(held);
+    const std::wstring movedWide = host::nativeWide(folder->filePath(u"moved"_s));
+    const auto change = [&] {
+        return renamed ? MoveFileW(heldWide.c_str(), movedWide.c_str())
+                       : RemoveDirectoryW(heldWide.c_str());
+    };
+    const QString name = staged ? u"Autorund.ico"_s : u"autorun.inf"_s;
+
+    std::unique_ptr<host::TextWriter> writer;
+    std::unique_ptr<host::StagedFile> copy;
+    if (staged) {
+        copy = host::openDrive(DriveT)
+                   ->entry(folderNames + host::PathNames {u"held"_s, name})
+                   ->stage();
+        copy->write("icon");
+        copy->finish();
+    } else {
+        writer = host::openTextWriter(held + u'/' + name);
+        writer->writeLine(u"[autorun]"_s);
+    }
+    QVERIFY(!change());
+    QCOMPARE(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
+    QVERIFY(QFileInfo(held).isDir());
+
+    if (staged) {
+        copy->replace();
+    } else {
+        writer->close();
+        writer->commit();
+    }
+    copy.reset();
+    writer.reset();
+    QCOMPARE(QDir(held).entryList(QDir::Files | QDir::Hidden), QStringList {name});
+    // Released, the folder is anyone's again.
+    QVERIFY(QFile::remove(held + u'/' + name));
+    QVERIFY(change());
 }
 
 void TestWindowsFiles::linksStayOnTheDrive_data()
