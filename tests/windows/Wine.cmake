@@ -4,7 +4,7 @@
 # tests/CMakeLists.txt, which leaves out the tests that are about Linux.
 include(${PROJECT_SOURCE_DIR}/cmake/WindowsRuntime.cmake)
 
-# The Windows host's own tests.
+# The tests of what Windows itself does: the Windows host, and the window font as drawn.
 file(GLOB windows_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tst_*.cpp)
 foreach(source ${windows_sources})
     get_filename_component(name ${source} NAME_WE)
@@ -20,6 +20,14 @@ add_test(NAME wine_prefix_stop
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/wine-prefix.sh --stop ${wine_prefix})
 set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 400)
 set_tests_properties(wine_prefix_stop PROPERTIES FIXTURES_CLEANUP wine)
+
+# The offscreen platform reads its fonts from one folder and, for a font it does not have,
+# takes its first family: a folder holding only Tahoma, the font Wine gives a program's
+# windows, makes the widget tests measure text as the program shows it.
+set(wine_fonts ${PROJECT_BINARY_DIR}/wine-fonts)
+file(COPY /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf
+     DESTINATION ${wine_fonts})
+string(REPLACE "/" "\\" wine_fonts "Z:${wine_fonts}")
 
 # Wine passes no host variable named QT_* on; WINEQT_* reaches the program as QT_*.
 # QtTest writes to the debugger channel unless told to use the console.
@@ -40,6 +48,7 @@ set(wine_environment
     WINEDLLOVERRIDES=mscoree,mshtml=
     "WINEPATH=${wine_path}"
     WINEQT_QPA_PLATFORM=offscreen
+    "WINEQT_QPA_FONTDIR=${wine_fonts}"
     WINEQT_FORCE_STDERR_LOGGING=1)
 get_property(tests DIRECTORY PROPERTY TESTS)
 foreach(test ${tests})
@@ -58,3 +67,9 @@ add_test(NAME windows_smoke
                  $<TARGET_FILE:first_window> ${PROJECT_BINARY_DIR}/windows-smoke.png)
 set_tests_properties(windows_smoke PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180
                      ENVIRONMENT "${wine_environment}" FIXTURES_REQUIRED wine)
+
+# The window font as the system draws it: on Qt's own Windows platform, in Wine's null
+# display driver (no X display), where the offscreen platform would draw with FreeType.
+target_link_libraries(tst_windowfont PRIVATE tarnwick_ui)
+set_tests_properties(tst_windowfont PROPERTIES
+                     ENVIRONMENT_MODIFICATION "WINEQT_QPA_PLATFORM=set:windows;DISPLAY=unset:")
