@@ -19,7 +19,6 @@ const QString UnknownLine = u"Unknown line: '%1"_s;
 const QString MoreUnknownLines = u"%1 more unknown lines were not shown."_s;
 const QString CutMark = u"…"_s;
 const QString CantSave = u"You can't save to %1\r\nReason: %2"_s;
-const QString LineBreakInPath = u"The path holds a line break"_s;
 const QString RemovingCaption = u"Autorun.inf removing"_s;
 const QString ReallyDeleteAutorun = u"Do you really want to delete autorun.inf of drive %1 ?"_s;
 const QString DeleteIconAlso = u"Do you want to delete icon '%1' also?"_s;
@@ -207,7 +206,7 @@ void Editor::SaveAutorun()
     try {
         // A value is one line: a line break in it would write lines of its own.
         if (holdsLineBreak(fields.run()) || holdsLineBreak(fields.icon()))
-            throw host::Failure(LineBreakInPath);
+            throw host::Failure(QString::fromLatin1(host::LineBreakInPath));
         // The run value is worked out before the copy, the icon value after it.
         const QString runValue = writtenValue(fields.run());
         std::unique_ptr<host::PendingFile> iconCopy;

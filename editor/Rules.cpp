@@ -1,7 +1,7 @@
 #include "editor/Rules.h"
 
 #include "host/Failure.h"
-#include "host/TextCodec.h"
+#include "host/Host.h"
 
 #include <QStringBuilder>
 

@@ -2,6 +2,11 @@
 
 namespace host {
 
+bool sameMedium(const Drive &a, const Drive &b)
+{
+    return a.device == b.device && a.mountPoint == b.mountPoint;
+}
+
 QString DriveEntry(const Drive &drive)
 {
     QString entry = QString(drive.letter) + QLatin1Char(':');

@@ -18,6 +18,10 @@ struct Drive
     bool operator==(const Drive &) const = default;
 };
 
+// Whether two drives are the same medium: the same device at the same place, whatever their
+// letters and labels.
+bool sameMedium(const Drive &a, const Drive &b);
+
 // "e: [TARNSTICK]", or "c:" for a drive without a label.
 QString DriveEntry(const Drive &drive);
 

@@ -11,20 +11,23 @@ bool startsWithDrive(QStringView text)
     return text.size() >= 2 && text[1] == u':' && text[0].isLetter() && text[0].unicode() < 0x80;
 }
 
-PathNames pathNames(QStringView text)
+PathNames pathNames(QStringView text, QStringView separators)
 {
     PathNames names;
-    for (const QStringView part : text.tokenize(u'\\')) {
-        for (const QStringView name : part.tokenize(u'/')) {
-            if (name.isEmpty() || name == u".")
-                continue;
-            if (name == u"..") {
-                if (!names.isEmpty())
-                    names.removeLast();
-                continue;
-            }
-            names << name.toString();
+    qsizetype start = 0;
+    for (qsizetype end = 0; end <= text.size(); ++end) {
+        if (end < text.size() && !separators.contains(text[end]))
+            continue;
+        const QStringView name = text.sliced(start, end - start);
+        start = end + 1;
+        if (name.isEmpty() || name == u".")
+            continue;
+        if (name == u"..") {
+            if (!names.isEmpty())
+                names.removeLast();
+            continue;
         }
+        names << name.toString();
     }
     return names;
 }
@@ -43,7 +46,7 @@ DrivePaths::Location DrivePaths::locate(const QString &drivePath) const
         known.cbegin(), known.cend(), [letter](const Drive &d) { return d.letter == letter; });
     if (drive == known.cend())
         throw Failure(QString::fromLatin1(NoSuchFile));
-    Location location {*drive, pathNames(QStringView(drivePath).mid(2))};
+    Location location {*drive, pathNames(QStringView(drivePath).mid(2), DriveSeparators)};
     // A NUL would end the name early at the system's interface and name another file.
     if (std::any_of(location.names.cbegin(), location.names.cend(),
             [](const QString &name) { return name.contains(QChar(0)); }))

@@ -38,11 +38,21 @@ private:
     QList<Drive> known;
 };
 
+// Whether a text typed by the user is a platform path (see Host::fromNativePath): on Linux one
+// from the root ("/srv/art/x.ico") or home ("~", "~/x.ico", never "~$setup.exe"); on
+// Windows one with its drive. Each platform implements it in its own folder.
+bool isNativePath(QStringView text);
+
 // Whether the text begins with a drive ("e:", either case).
 bool startsWithDrive(QStringView text);
 
-// The names below a drive's root that the text after "e:" gives (see PathNames).
-PathNames pathNames(QStringView text);
+// What separates names in a drive-form path: either slash.
+inline constexpr QStringView DriveSeparators = u"\\/";
+
+// The names a path's text gives, split at each of `separators`: "." and empty names dropped,
+// ".." taking back the name before it, never climbing above where the text starts. After
+// "e:" with DriveSeparators, the names below the drive's root (see PathNames).
+PathNames pathNames(QStringView text, QStringView separators);
 
 // "e:\Icons\Disk.ico" for the names Icons, Disk.ico on the drive lettered e.
 QString drivePathOf(QChar letter, const PathNames &names);

@@ -41,7 +41,10 @@ inline constexpr char InvalidPathPrefix[] = "Invalid path: ";
 // A link on a drive that leads off it, instead of the system's "Invalid cross-device link".
 inline constexpr char LeadsOutside[] = "The path leads outside the drive";
 // A drive's root folder that no longer holds the drive's medium: it was unmounted, and what
-// is there now is the bare folder it was mounted on (or another medium).
+// is there now is the bare folder it was mounted on (or another medium); or a letter that,
+// within one operation, has gone or come to mean another medium.
 inline constexpr char MediumGone[] = "The drive's medium is no longer there";
+// A value with a line break, which would write lines of its own into the file.
+inline constexpr char LineBreakInPath[] = "The path holds a line break";
 
 } // namespace host

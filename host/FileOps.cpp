@@ -8,8 +8,6 @@ namespace host {
 
 namespace {
 
-constexpr qsizetype CopyChunkSize = qsizetype(64) * 1024;
-
 class StagedReplacement : public PendingFile
 {
 public:
@@ -42,7 +40,7 @@ std::unique_ptr<PendingFile> stageCopy(InputFile &source, FolderEntry &destinati
     if (destination.holds(source))
         return pendingFile(nullptr);
     std::unique_ptr<StagedFile> copy = destination.stage();
-    QByteArray chunk(CopyChunkSize, Qt::Uninitialized);
+    QByteArray chunk(ReadChunkSize, Qt::Uninitialized);
     while (const qsizetype got = source.read(chunk.data(), chunk.size()))
         copy->write(QByteArrayView(chunk.constData(), got));
     copy->finish();

@@ -4,6 +4,8 @@
 #include "host/Pictures.h"
 #include "host/TextFiles.h"
 
+#include <algorithm>
+
 namespace host {
 
 // One service call: an operation of its own, or a part of the one under way.
@@ -39,26 +41,32 @@ void FileServices::setDrives(QList<Drive> drives)
 
 void FileServices::beginOperation()
 {
-    ++operations;
+    if (operations++ == 0)
+        operationPaths = paths;
 }
 
 void FileServices::endOperation()
 {
-    if (--operations == 0)
+    if (--operations == 0) {
         opened.clear();
+        operationPaths = {};
+    }
 }
 
 FileServices::Located FileServices::locate(const QString &path)
 {
-    DrivePaths::Location location = paths.locate(path);
-    OpenedRoot &root = opened[location.drive.letter];
-    // A drive that changed within the operation is opened anew; drive changes wait for
-    // operations to end, so this is only a test's drive list changing.
-    if (!root.root || !(root.drive == location.drive)) {
-        root.root = openDrive(location.drive);
-        root.drive = location.drive;
-    }
-    return {*root.root, std::move(location.names)};
+    DrivePaths::Location location = operationPaths.locate(path);
+    // The drive list changes whenever a medium comes or goes, also while a question of the
+    // operation is open: a letter that has meanwhile gone, or come back for another medium,
+    // must not lead the operation's next step onto that medium.
+    const auto now = std::find_if(paths.drives().cbegin(), paths.drives().cend(),
+        [&](const Drive &drive) { return drive.letter == location.drive.letter; });
+    if (now == paths.drives().cend() || !sameMedium(*now, location.drive))
+        throw Failure(QString::fromLatin1(MediumGone));
+    std::unique_ptr<OpenedDrive> &root = opened[location.drive.letter];
+    if (!root)
+        root = openDrive(location.drive);
+    return {*root, std::move(location.names)};
 }
 
 std::unique_ptr<TextReader> FileServices::openForReading(const QString &path)
@@ -106,10 +114,7 @@ QString FileServices::drivePath(const QString &text, const QString &drive) const
 
 QString FileServices::fromNativePath(const QString &text) const
 {
-    // On Linux a path from the root or home; on Windows one with its drive.
-    if (text.startsWith(u'/') || text.startsWith(u'~') || startsWithDrive(text))
-        return paths.drivePath(text, QString());
-    return text;
+    return isNativePath(text) ? paths.drivePath(text, QString()) : text;
 }
 
 QString FileServices::medium(const QString &driveEntry) const

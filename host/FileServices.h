@@ -35,7 +35,8 @@ public:
     QImage loadPicture(const QString &path);
     QString medium(const QString &driveEntry) const;
 
-    // Host::Operation: while one runs, each drive's root is opened once and kept.
+    // Host::Operation: while one runs, each drive's root is opened once and kept, and each
+    // letter means the medium it meant when the operation began.
     void beginOperation();
     void endOperation();
 
@@ -48,12 +49,10 @@ private:
 
     DrivePaths paths;
     int operations = 0;
-    struct OpenedRoot
-    {
-        Drive drive;
-        std::unique_ptr<OpenedDrive> root;
-    };
-    std::map<QChar, OpenedRoot> opened; // by letter, while an operation runs
+    // The drives as the operation under way began: within it a letter means the medium it
+    // meant then.
+    DrivePaths operationPaths;
+    std::map<QChar, std::unique_ptr<OpenedDrive>> opened; // by letter, while an operation runs
 };
 
 } // namespace host

@@ -15,13 +15,19 @@ namespace host {
 // maps them to the platform's own paths and never lets one leave its drive. Every service
 // throws Failure when it fails.
 
+// Of each line a TextReader keeps at most this many UTF-16 units; the rest is read past without
+// being stored, so one endless line costs time, never memory. That is enough for a
+// five-character key and the longest path Windows accepts (32 767 units), and one more: a line
+// this long may have been cut.
+inline constexpr qsizetype KeptLineLength = 5 + 32767 + 1;
+
 // A text file open for reading, line by line. Closes when destroyed.
 class TextReader
 {
 public:
     virtual ~TextReader() = default;
-    // Reads the next line without its line end (CR LF, LF or CR) into `line`, reusing its
-    // storage; false at the end of the file.
+    // Reads the next line without its line end (CR LF, LF or CR), cut to KeptLineLength, into
+    // `line`, reusing its storage; false at the end of the file.
     virtual bool readLine(QString &line) = 0;
 };
 
@@ -72,7 +78,9 @@ public:
 
     // One operation's hold on the drives, for as long as it lives: each drive's root is
     // opened once, at first use, and every path on it is resolved beneath that handle, so the
-    // operation stays on the medium it started on; each folder is listed at most once.
+    // operation stays on the medium it started on; each folder is listed at most once. A letter
+    // means the medium it meant when the operation began: one that has meanwhile gone, or come
+    // back for another medium (while a question was open), fails with MediumGone.
     // Operations nest; without one, each service call is an operation of its own.
     class Operation
     {

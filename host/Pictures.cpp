@@ -59,22 +59,13 @@ QList<int> previewOrder(QImageReader &reader, int count)
 QByteArray readWhole(InputFile &file)
 {
     QByteArray bytes;
-    QByteArray chunk(qsizetype(64) * 1024, Qt::Uninitialized);
+    QByteArray chunk(ReadChunkSize, Qt::Uninitialized);
     while (const qsizetype got = file.read(chunk.data(), chunk.size())) {
         if (bytes.size() + got > MostPictureBytes)
             throw Failure(QString::fromLatin1(PictureTooLarge));
         bytes.append(chunk.constData(), got);
     }
     return bytes;
-}
-
-} // namespace
-
-QImage loadPictureFrom(InputFile &file)
-{
-    if (file.size() > MostPictureBytes)
-        throw Failure(QString::fromLatin1(PictureTooLarge));
-    return decodePicture(readWhole(file));
 }
 
 QImage decodePicture(const QByteArray &bytes)
@@ -100,6 +91,15 @@ QImage decodePicture(const QByteArray &bytes)
     }
     const QString reason = reader.errorString();
     throw Failure(reason.isEmpty() ? QString::fromLatin1(NotAPicture) : reason);
+}
+
+} // namespace
+
+QImage loadPictureFrom(InputFile &file)
+{
+    if (file.size() > MostPictureBytes)
+        throw Failure(QString::fromLatin1(PictureTooLarge));
+    return decodePicture(readWhole(file));
 }
 
 } // namespace host

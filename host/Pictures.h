@@ -13,6 +13,5 @@ namespace host {
 // files cannot make it allocate more than a few MiB (with the allocation limit that
 // applyProcessSettings() sets).
 QImage loadPictureFrom(InputFile &file);
-QImage decodePicture(const QByteArray &bytes);
 
 } // namespace host

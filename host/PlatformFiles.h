@@ -31,6 +31,9 @@ namespace host {
 // back the name before it, never climbing above the root.
 using PathNames = QStringList;
 
+// How many bytes the services above ask of a file at a time: a copy, a picture, lines.
+inline constexpr qsizetype ReadChunkSize = qsizetype(64) * 1024;
+
 // What is at an entry, a link there not followed.
 enum class EntryKind { Missing, RegularFile, Link, Directory, Other };
 
@@ -61,13 +64,15 @@ public:
     // Renames the finished file over the entry it replaces, which keeps that file's mode and,
     // where the process may set them, its owner and group; a link there is replaced, not
     // followed. Then removes every other spelling of the name (regular files and links), so
-    // the folder holds one. Afterwards the temporary file is gone.
+    // the folder holds one, as far as it can: once renamed the file is saved, and a spelling
+    // that is the new file itself (a case-insensitive medium) stays. Afterwards the temporary
+    // file is gone.
     virtual void replace() = 0;
 };
 
 // A name in a folder held open: where a file is written or deleted. The name is an existing
 // entry matching it case-insensitively where there is one (the exact name first, else the
-// first in byte order), else the name as given.
+// first in byte order), spelt as the folder lists it, else the name as given.
 class FolderEntry
 {
 public:

@@ -8,4 +8,8 @@ namespace host {
 // no trace outside the drives it edits.
 void applyProcessSettings();
 
+// The toolkit's settings kept from being read or written, as far as the platform's own Open
+// dialog needs it. Each platform implements it in its own folder.
+void keepToolkitSettingsAway();
+
 } // namespace host

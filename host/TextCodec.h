@@ -1,5 +1,8 @@
 #pragma once
 
+#include "host/Host.h"
+#include "host/PlatformFiles.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -12,12 +15,6 @@ namespace host {
 // The text file rules on bytes, apart from any file, so they hold for every way a stream of
 // bytes can arrive.
 
-// Of each line at most this many UTF-16 units are kept; the rest is read past without being
-// stored, so one endless line costs time, never memory. That is enough for a five-character
-// key and the longest path Windows accepts (32 767 units), and one more: a line this long may
-// have been cut.
-inline constexpr qsizetype KeptLineLength = 5 + 32767 + 1;
-
 // Splits a byte stream into lines and decodes them. Lines end at CR LF, LF or CR. A BOM
 // (UTF-8, UTF-16LE, UTF-16BE) decides for the whole stream and is not part of the first line;
 // without one each line is UTF-8 when valid, else the 8-bit code page.
@@ -27,7 +24,7 @@ public:
     // Fills up to `size` bytes at `data`; returns how many, 0 at the end. May throw.
     using Read = std::function<qsizetype(char *data, qsizetype size)>;
 
-    static constexpr qsizetype DefaultChunkSize = qsizetype(64) * 1024;
+    static constexpr qsizetype DefaultChunkSize = ReadChunkSize;
 
     explicit LineDecoder(Read read, qsizetype chunkSize = DefaultChunkSize);
 

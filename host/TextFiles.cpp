@@ -4,6 +4,7 @@
 #include "host/TextCodec.h"
 
 #include <QFileInfo>
+#include <optional>
 
 namespace host {
 
@@ -40,18 +41,23 @@ public:
     {
         if (std::exchange(closed, true))
             return;
-        std::unique_ptr<StagedFile> file = entry->stage();
-        file->write(encodeLines(lines));
-        file->finish();
-        staged = pendingFile(std::move(file));
+        try {
+            std::unique_ptr<StagedFile> file = entry->stage();
+            file->write(encodeLines(lines));
+            file->finish();
+            staged = pendingFile(std::move(file));
+        } catch (const Failure &failure) {
+            closeFailure = failure;
+            throw;
+        }
     }
 
-    // After a failed close() there is nothing complete to put in place.
+    // After a failed close() there is nothing complete to put in place, for the same reason.
     void commit() override
     {
         close();
-        if (!staged)
-            throw Failure(QString::fromLatin1(NoSuchFile));
+        if (closeFailure)
+            throw *closeFailure;
         staged->commit();
     }
 
@@ -60,6 +66,7 @@ private:
     QStringList lines;
     bool closed = false;
     std::unique_ptr<PendingFile> staged;
+    std::optional<Failure> closeFailure;
 };
 
 // The folder holding `path` as a drive's root, and the file's name in it.

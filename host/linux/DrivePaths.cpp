@@ -1,28 +1,12 @@
 #include "host/DrivePaths.h"
 
+#include "host/linux/PlatformFiles.h"
+
 #include <QDir>
 
 namespace host {
 
 namespace {
-
-// The names of a platform path, with "." and empty names dropped and ".." taken back, never
-// above the system's root.
-QStringList nativeNames(const QString &path)
-{
-    QStringList names;
-    for (const QString &name : path.split(u'/')) {
-        if (name.isEmpty() || name == u'.')
-            continue;
-        if (name == QLatin1String("..")) {
-            if (!names.isEmpty())
-                names.removeLast();
-            continue;
-        }
-        names << name;
-    }
-    return names;
-}
 
 bool hasPrefix(const QStringList &names, const QStringList &prefix)
 {
@@ -32,30 +16,34 @@ bool hasPrefix(const QStringList &names, const QStringList &prefix)
 
 } // namespace
 
+bool isNativePath(QStringView text)
+{
+    return text.startsWith(u'/') || text == u"~" || text.startsWith(u"~/");
+}
+
 QString DrivePaths::drivePath(const QString &text, const QString &drive) const
 {
     if (text.isEmpty() || startsWithDrive(text))
         return text;
 
-    QString native;
-    if (text.startsWith(u'/')) {
-        native = text;
-    } else if (text == u'~' || text.startsWith(QLatin1String("~/"))) {
+    if (!isNativePath(text)) {
+        const bool rooted = text.startsWith(u'\\');
+        return drive + (rooted ? QString() : QStringLiteral("\\")) + text;
+    }
+    QString native = text;
+    if (text.startsWith(u'~')) {
         QString home = qEnvironmentVariable("HOME");
         if (home.isEmpty())
             home = QDir::homePath();
         native = home + text.mid(1);
-    } else {
-        const bool rooted = text.startsWith(u'\\');
-        return drive + (rooted ? QString() : QStringLiteral("\\")) + text;
     }
 
     // The drive whose mount point holds the path most closely.
-    const QStringList names = nativeNames(native);
+    const QStringList names = pathNames(native, NativeSeparators);
     const Drive *holder = nullptr;
     qsizetype depth = -1;
     for (const Drive &candidate : known) {
-        const QStringList mountPoint = nativeNames(candidate.mountPoint);
+        const QStringList mountPoint = pathNames(candidate.mountPoint, NativeSeparators);
         if (mountPoint.size() > depth && hasPrefix(names, mountPoint)) {
             holder = &candidate;
             depth = mountPoint.size();

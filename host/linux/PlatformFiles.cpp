@@ -1,5 +1,6 @@
 #include "host/linux/PlatformFiles.h"
 
+#include "host/DrivePaths.h"
 #include "host/Failure.h"
 
 #include <QFile>
@@ -325,6 +326,14 @@ private:
     Fd fd;
 };
 
+// Whether a failed chown() only says that the owner cannot be kept: the process lacks the
+// privilege (EPERM), or the medium keeps no owners it lets be set (FUSE and similar file
+// systems answer EOPNOTSUPP, ENOSYS or EINVAL).
+bool ownerRefused(int error)
+{
+    return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL;
+}
+
 // A name beside `name` that no folder listing shows by default.
 QByteArray temporaryNameFor(const QByteArray &name)
 {
@@ -362,13 +371,15 @@ struct Place
         return std::nullopt;
     }
 
-    // Removes a spelling that is a regular file or a link; false for anything else.
-    bool removeSpelling(const QByteArray &spelling) const
+    // Removes a spelling that is a regular file or a link, unless it is the file `kept`: on a
+    // case-insensitive medium another spelling may be the very file just put in place.
+    // False for anything else.
+    bool removeSpelling(const QByteArray &spelling, std::optional<FileId> kept = {}) const
     {
         struct stat status = {};
         if (::fstatat(folder.get(), spelling.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
             return errno == ENOENT;
-        if (!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode))
+        if ((!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) || idOf(status) == kept)
             return false;
         listings->forget(folderId);
         if (::unlinkat(folder.get(), spelling.constData(), 0) != 0 && errno != ENOENT)
@@ -433,6 +444,7 @@ public:
         if (!fd.isOpen())
             return;
         keepOwnerAndMode();
+        staged = idOf(statusOf(fd.get()));
         int error = 0;
         if (::fsync(fd.get()) != 0)
             error = errno;
@@ -459,8 +471,10 @@ public:
             fail(error);
         }
         temporary.clear();
+        // The new file is in place and the save has succeeded: another spelling that stays
+        // only leaves a second name, which the next save tries again.
         for (const QByteArray &spelling : place.otherSpellings)
-            place.removeSpelling(spelling);
+            skipOnFailure([&] { place.removeSpelling(spelling, staged); });
         place.syncFolder();
     }
 
@@ -478,8 +492,8 @@ private:
         if ((fresh.st_uid != old->st_uid || fresh.st_gid != old->st_gid)
             && ::fchown(fd.get(), old->st_uid, old->st_gid) != 0) {
             // Not allowed to give the file away: the group alone, where the process is in it.
-            if (errno != EPERM
-                || (::fchown(fd.get(), uid_t(-1), old->st_gid) != 0 && errno != EPERM)) {
+            if (!ownerRefused(errno)
+                || (::fchown(fd.get(), uid_t(-1), old->st_gid) != 0 && !ownerRefused(errno))) {
                 fail(errno);
             }
         }
@@ -500,6 +514,7 @@ private:
     Place place;
     QByteArray temporary; // its name in the folder, while it exists
     Fd fd;
+    std::optional<FileId> staged; // the new file, once finished
 };
 
 class LinuxFolderEntry : public FolderEntry
@@ -750,20 +765,30 @@ private:
     int links = 0;
 };
 
+// The name of what `found` found, as the folder's listing spells it. On a case-insensitive
+// medium (FAT and exFAT, as most sticks are) the exact lookup of "autorun.inf" finds an
+// "AUTORUN.INF", which the listing shows under its own name only: that name is the entry, not
+// another spelling of it. The listed spelling of the same file where the medium tells files
+// apart, else (FUSE media number files by the name looked up) the first listed.
+QByteArray listedSpelling(int folder, const Found &found, const QList<QByteArray> &spellings)
+{
+    if (!found.status || spellings.isEmpty() || spellings.contains(found.name))
+        return found.name;
+    for (const QByteArray &spelling : spellings) {
+        struct stat status = {};
+        if (::fstatat(folder, spelling.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0
+            && idOf(status) == idOf(*found.status))
+            return spelling;
+    }
+    return spellings.first();
+}
+
 // The names of a mount point, as an absolute link's target must begin.
 QList<QByteArray> mountNamesOf(const QString &mountPoint)
 {
     QList<QByteArray> names;
-    for (const QByteArray &name : QFile::encodeName(mountPoint).split('/')) {
-        if (name.isEmpty() || name == ".")
-            continue;
-        if (name == "..") {
-            if (!names.isEmpty())
-                names.removeLast();
-            continue;
-        }
-        names << name;
-    }
+    for (const QString &name : pathNames(mountPoint, NativeSeparators))
+        names << QFile::encodeName(name);
     return names;
 }
 
@@ -834,9 +859,10 @@ public:
         place.listings = listings;
         const QByteArray wanted = QFile::encodeName(names.last());
         const Found found = lookUp(place.folder.get(), place.folderId, wanted, false, *listings);
-        place.name = found.name;
-        for (const QByteArray &spelling :
-            listings->spellingsOf(place.folder.get(), place.folderId, wanted)) {
+        const QList<QByteArray> spellings
+            = listings->spellingsOf(place.folder.get(), place.folderId, wanted);
+        place.name = listedSpelling(place.folder.get(), found, spellings);
+        for (const QByteArray &spelling : spellings) {
             if (spelling != place.name)
                 place.otherSpellings << spelling;
         }

@@ -6,6 +6,9 @@ namespace host {
 
 // What the Linux file code offers the rest of host/linux beyond the platform seam.
 
+// What separates names in a platform path.
+inline constexpr QStringView NativeSeparators = u"/";
+
 // `names` below `drive`'s root as the drive spells them, each looked up as OpenedDrive looks
 // names up, beneath the root opened here, in the folder the names before it lead to (links
 // followed there). A link among them stays itself rather than becoming its target's names, so

@@ -17,6 +17,11 @@ bool sameNames(const PathNames &names, const PathNames &prefix)
 
 } // namespace
 
+bool isNativePath(QStringView text)
+{
+    return startsWithDrive(text);
+}
+
 // A Windows path is a drive-form path already, and stays as typed. Only where a drive's root
 // is a folder of another drive (a drive letter given to a folder) does a path below that
 // folder name the drive it lies on. A UNC path names no drive and stays as typed too.
@@ -29,14 +34,14 @@ QString DrivePaths::drivePath(const QString &text, const QString &drive) const
         const bool rooted = text.startsWith(u'\\') || text.startsWith(u'/');
         return drive + (rooted ? QString() : QStringLiteral("\\")) + text;
     }
-    const PathNames names = pathNames(QStringView(text).mid(2));
+    const PathNames names = pathNames(QStringView(text).mid(2), DriveSeparators);
     const Drive *holder = nullptr;
     PathNames holderRoot;
     for (const Drive &candidate : known) {
         if (!startsWithDrive(candidate.mountPoint)
             || candidate.mountPoint[0].toLower() != text[0].toLower())
             continue;
-        const PathNames root = pathNames(QStringView(candidate.mountPoint).mid(2));
+        const PathNames root = pathNames(QStringView(candidate.mountPoint).mid(2), DriveSeparators);
         if ((!holder || root.size() > holderRoot.size()) && sameNames(names, root)) {
             holder = &candidate;
             holderRoot = root;

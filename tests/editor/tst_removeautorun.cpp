@@ -1,10 +1,12 @@
 #include "FakeFields.h"
 #include "FakeHost.h"
+#include "TestFiles.h"
 #include "editor/Editor.h"
 #include "host/Failure.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -65,6 +67,8 @@ private Q_SLOTS:
     void failedIconDeletionAfterAFailureIsReported();
     void iconQuestionOnlyForTheDrivesOwnIcon_data();
     void iconQuestionOnlyForTheDrivesOwnIcon();
+    void neverTheMediumThatTookTheLetter_data();
+    void neverTheMediumThatTookTheLetter();
 };
 
 void TestRemoveAutorun::deletesBothFilesAfterTwoYes()
@@ -236,6 +240,69 @@ void TestRemoveAutorun::iconQuestionOnlyForTheDrivesOwnIcon()
         QCOMPARE(QFileInfo(host.root(u'c') + u'/' + file).exists(), !questioned);
     QVERIFY(host.exists(u'c', u"DCIM/Photo.jpg"_s));
     QVERIFY(!host.exists(u'c', u"autorun.inf"_s));
+}
+
+namespace {
+
+// A host whose drive c: is pulled while the user reads question number `swapAt`, and another
+// medium, in `otherMedium`, is given its letter.
+class SwappingHost : public FakeHost
+{
+public:
+    bool question(const QString &message, const QString &caption) override
+    {
+        if (questions.size() + 1 == swapAt) {
+            removeDrive(u'c');
+            addDrive(u'c', u"B"_s, otherMedium);
+        }
+        return FakeHost::question(message, caption);
+    }
+
+    int swapAt = 0;
+    QString otherMedium;
+};
+
+} // namespace
+
+void TestRemoveAutorun::neverTheMediumThatTookTheLetter_data()
+{
+    QTest::addColumn<int>("swapAt");
+    QTest::addColumn<QStringList>("keptOnTheFirst");
+
+    QTest::newRow("during the autorun.inf question")
+        << 1 << QStringList {u"Autorunc.ico"_s, u"autorun.inf"_s};
+    QTest::newRow("during the icon question") << 2 << QStringList {u"Autorunc.ico"_s};
+}
+
+// Yes deletes on the medium the question was about: once another one holds the letter, the
+// operation stops there, and the other medium keeps its files.
+void TestRemoveAutorun::neverTheMediumThatTookTheLetter()
+{
+    QFETCH(int, swapAt);
+    QFETCH(QStringList, keptOnTheFirst);
+    QTemporaryDir other;
+    QVERIFY(other.isValid());
+    SwappingHost host;
+    host.swapAt = swapAt;
+    host.otherMedium = other.path();
+    const QString first = host.addDrive(u'c', u"x"_s);
+    const QByteArray autorun = "[autorun]\r\nicon=autorunc.ico\r\n";
+    for (const QString &folder : {first, other.path()}) {
+        QVERIFY(testfiles::writeBytes(folder + u"/autorun.inf"_s, autorun));
+        QVERIFY(testfiles::writeBytes(folder + u"/Autorunc.ico"_s, "icon"));
+    }
+    FakeFields fields(u"c: [x]"_s);
+    clearedWith(fields, u"c:\\autorunc.ico"_s);
+    for (int answer = 0; answer < swapAt; ++answer)
+        host.answerQuestion(true);
+
+    editor::Editor(fields, host).Commit();
+
+    QCOMPARE(host.questions.size(), swapAt);
+    QCOMPARE(host.messages, QStringList());
+    QCOMPARE(
+        testfiles::entriesOf(other.path()), (QStringList {u"Autorunc.ico"_s, u"autorun.inf"_s}));
+    QCOMPARE(testfiles::entriesOf(first), keptOnTheFirst);
 }
 
 QTEST_GUILESS_MAIN(TestRemoveAutorun)

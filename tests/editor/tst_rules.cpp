@@ -1,6 +1,6 @@
 #include "editor/Rules.h"
 #include "host/Failure.h"
-#include "host/TextCodec.h"
+#include "host/Host.h"
 
 #include <QTest>
 

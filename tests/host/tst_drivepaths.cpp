@@ -35,6 +35,8 @@ private Q_SLOTS:
     void drivePath();
     void rootIsTheDrivesMedium();
     void folderListedOncePerOperation();
+    void fromNativePath_data();
+    void fromNativePath();
 
 private:
     void addMappingColumns();
@@ -310,6 +312,32 @@ void TestDrivePaths::folderListedOncePerOperation()
     QCOMPARE(mine, u"e:\\Dup\\Mine.ico"_s);
     QCOMPARE(seen, u"e:\\Dup\\Later.txt"_s);
     QCOMPARE(files.resolvedPath(u"e:\\Dup\\later.TXT"_s), u"e:\\Dup\\Later.txt"_s);
+}
+
+// Only a text from the root or home is a platform path; any other stays as typed, "~" within a
+// name too.
+void TestDrivePaths::fromNativePath_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("name starting with a tilde") << u"~$setup.exe"_s << u"~$setup.exe"_s;
+    QTest::newRow("another user's home") << u"~ann/x.ico"_s << u"~ann/x.ico"_s;
+    QTest::newRow("relative") << u"pics\\x.ico"_s << u"pics\\x.ico"_s;
+    QTest::newRow("home") << u"~/Icons/Disk.ico"_s << u"e:\\Icons\\Disk.ico"_s;
+    QTest::newRow("from the root") << u"/srv/x.ico"_s << u"c:\\srv\\x.ico"_s;
+}
+
+void TestDrivePaths::fromNativePath()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", root.toLocal8Bit());
+    const QString mapped = files.fromNativePath(text);
+    qputenv("HOME", oldHome);
+    QCOMPARE(mapped, expected);
 }
 
 QTEST_GUILESS_MAIN(TestDrivePaths)

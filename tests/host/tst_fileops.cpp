@@ -6,7 +6,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+#include <cstddef>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/fs.h>
+#include <linux/seccomp.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace host;
@@ -42,6 +52,13 @@ private Q_SLOTS:
     void deleteRemovesEverySpelling();
     void deleteRefuses_data();
     void deleteRefuses();
+
+    void otherSpellingOfTheNewFileStays();
+    void otherSpellingLeftStillSaves();
+    void commitAfterFailedCloseGivesItsReason();
+    void ownerRefusedByTheMediumStillSaves_data();
+    void ownerRefusedByTheMediumStillSaves();
+    void caseInsensitiveMediumKeepsTheSavedFile();
 
 private:
     QString path(const QString &name) const { return drive->path(name); }
@@ -372,6 +389,172 @@ void TestFileOps::deleteRefuses()
     QCOMPARE(failureOf([&] { files().deleteFile(u"e:\\"_s + name); }), description);
 
     QCOMPARE(entries(), before);
+}
+
+namespace {
+
+// A file or folder that refuses every change, even root's, while this lives: the immutable
+// flag, where the file system has one.
+class Immutable
+{
+public:
+    explicit Immutable(const QString &path)
+        : path(path)
+    {
+        held = setFlag(true);
+    }
+    ~Immutable()
+    {
+        if (held)
+            setFlag(false);
+    }
+    Immutable(const Immutable &) = delete;
+    Immutable &operator=(const Immutable &) = delete;
+
+    bool isHeld() const { return held; }
+
+private:
+    bool setFlag(bool on) const
+    {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return done;
+    }
+
+    QString path;
+    bool held = false;
+};
+
+} // namespace
+
+// On a case-insensitive medium another spelling of the name can be the very file just put in
+// place; two hard links to one file stand in for that here. It is never removed.
+void TestFileOps::otherSpellingOfTheNewFileStays()
+{
+    QVERIFY(writeBytes(path(u"autorun.inf"_s), "lower"));
+    QVERIFY(writeBytes(path(u"AUTORUN.INF"_s), "upper"));
+    const std::unique_ptr<TextWriter> writer = files().openForWriting(u"e:\\autorun.inf"_s);
+    writer->writeLine(u"[autorun]"_s);
+    writer->close();
+    const QStringList staged = entries().filter(u".autorun.inf."_s);
+    QCOMPARE(staged.size(), 1);
+    QVERIFY(QFile::remove(path(u"AUTORUN.INF"_s)));
+    QCOMPARE(::link(QFile::encodeName(path(staged.first())).constData(),
+                 QFile::encodeName(path(u"AUTORUN.INF"_s)).constData()),
+        0);
+
+    writer->commit();
+
+    QCOMPARE(readBytes(path(u"autorun.inf"_s)), "[autorun]\r\n");
+    QCOMPARE(readBytes(path(u"AUTORUN.INF"_s)), "[autorun]\r\n");
+}
+
+// Once the new file is in place the save has worked: another spelling that cannot be removed
+// stays beside it.
+void TestFileOps::otherSpellingLeftStillSaves()
+{
+    QVERIFY(writeBytes(path(u"autorun.inf"_s), "lower"));
+    QVERIFY(writeBytes(path(u"AUTORUN.INF"_s), "upper"));
+    const Immutable kept(path(u"AUTORUN.INF"_s));
+    if (!kept.isHeld())
+        QSKIP("this file system or process cannot make a file immutable");
+
+    QCOMPARE(failureOf([&] { writeLines(files(), u"e:\\autorun.inf"_s, {u"[autorun]"_s}, true); }),
+        u"<no failure>"_s);
+
+    QCOMPARE(readBytes(path(u"autorun.inf"_s)), "[autorun]\r\n");
+    QCOMPARE(readBytes(path(u"AUTORUN.INF"_s)), "upper");
+}
+
+// commit() after a failed close() fails for the close's own reason.
+void TestFileOps::commitAfterFailedCloseGivesItsReason()
+{
+    const std::unique_ptr<TextWriter> writer = files().openForWriting(u"e:\\folder\\autorun.inf"_s);
+    writer->writeLine(u"[autorun]"_s);
+    const Immutable folder(path(u"folder"_s));
+    if (!folder.isHeld())
+        QSKIP("this file system or process cannot make a folder immutable");
+
+    const QString closed = failureOf([&] { writer->close(); });
+    const QString committed = failureOf([&] { writer->commit(); });
+
+    QCOMPARE(closed, QString::fromLocal8Bit(std::strerror(EPERM)));
+    QCOMPARE(committed, closed);
+}
+
+void TestFileOps::ownerRefusedByTheMediumStillSaves_data()
+{
+    QTest::addColumn<int>("error");
+
+    QTest::newRow("EOPNOTSUPP") << EOPNOTSUPP;
+    QTest::newRow("ENOSYS") << ENOSYS;
+    QTest::newRow("EINVAL") << EINVAL;
+}
+
+// A medium that keeps no owners it lets be set (FUSE and similar answer chown() with one of
+// these) takes the save, as one where the process may not set them does. A child process
+// whose chown() calls all fail so stands in for it.
+void TestFileOps::ownerRefusedByTheMediumStillSaves()
+{
+    QFETCH(int, error);
+    constexpr uid_t OtherUser = 4321;
+    QVERIFY(writeBytes(path(u"autorun.inf"_s), "old"));
+    if (::chown(QFile::encodeName(path(u"autorun.inf"_s)).constData(), OtherUser, OtherUser) != 0)
+        QSKIP("giving a file another owner needs root");
+
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        struct sock_filter refuseChown[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fchown, 1, 0),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fchownat, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (quint32(error) & SECCOMP_RET_DATA)),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        struct sock_fprog program = {std::size(refuseChown), refuseChown};
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0
+            || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            ::_exit(2);
+        const QString failure
+            = failureOf([&] { writeLines(files(), u"e:\\autorun.inf"_s, {u"[autorun]"_s}, true); });
+        ::_exit(failure == u"<no failure>"_s ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2)
+        QSKIP("a seccomp filter is refused here");
+
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(readBytes(path(u"autorun.inf"_s)), "[autorun]\r\n");
+}
+
+// On a real case-insensitive medium (an exFAT stick, mounted by tests/media/case_insensitive.sh)
+// the exact name "autorun.inf" finds the "AUTORUN.INF" there: a save replaces it and keeps the
+// new file, and a delete leaves nothing.
+void TestFileOps::caseInsensitiveMediumKeepsTheSavedFile()
+{
+    const QString medium = qEnvironmentVariable("TARNWICK_CASE_INSENSITIVE_MEDIUM");
+    if (medium.isEmpty())
+        QSKIP("no case-insensitive medium given (tests/media/case_insensitive.sh mounts one)");
+    QVERIFY(writeBytes(medium + u"/AUTORUN.INF"_s, "old"));
+    FileServices stick;
+    stick.setDrives({{u'e', {}, medium, deviceOf(medium)}});
+
+    writeLines(stick, u"e:\\autorun.inf"_s, {u"[autorun]"_s}, true);
+    QCOMPARE(entriesOf(medium), QStringList {u"AUTORUN.INF"_s});
+    // Read by its listed name: FUSE keeps what it knew of each name looked up for a while.
+    QCOMPARE(readBytes(medium + u"/AUTORUN.INF"_s), "[autorun]\r\n");
+
+    stick.deleteFile(u"e:\\autorun.inf"_s);
+    QCOMPARE(entriesOf(medium), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestFileOps)
