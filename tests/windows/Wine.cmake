@@ -30,7 +30,8 @@ file(COPY /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf
 string(REPLACE "/" "\\" wine_fonts "Z:${wine_fonts}")
 
 # Wine passes no host variable named QT_* on; WINEQT_* reaches the program as QT_*.
-# QtTest writes to the debugger channel unless told to use the console.
+# QtTest writes to the debugger channel unless told to use the console. The locale is the
+# same on every machine, and with it the ANSI code page the tests expect (Windows-1252).
 set(wine_path)
 foreach(folder ${TARNWICK_QT_BIN} ${TARNWICK_MINGW_DLLS})
     if(NOT IS_DIRECTORY ${folder})
@@ -44,6 +45,7 @@ string(REPLACE ";" "\\;" wine_path "${wine_path}")
 set(wine_environment
     WINEPREFIX=${wine_prefix}
     WINEARCH=win64
+    LANG=en_US.UTF-8
     WINEDEBUG=-all
     WINEDLLOVERRIDES=mscoree,mshtml=
     "WINEPATH=${wine_path}"
