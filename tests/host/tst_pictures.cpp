@@ -3,7 +3,6 @@
 #include "host/FileServices.h"
 #include "host/ProcessSettings.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -83,13 +82,7 @@ IconImage bitmapImage(int edge)
 
 QByteArray png(int width, int height)
 {
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return pictureBytes(Qt::darkCyan, {width, height});
 }
 
 quint32 crc32(QByteArrayView bytes)

@@ -46,10 +46,10 @@ inline QString failureOf(const std::function<void()> &action)
     return QStringLiteral("<no failure>");
 }
 
-// A 32 x 32 PNG of one colour, so a test can tell pictures apart by their colour.
-inline QByteArray pictureBytes(QColor colour)
+// A PNG of one colour, so a test can tell pictures apart by their colour.
+inline QByteArray pictureBytes(QColor colour, QSize size = {32, 32})
 {
-    QImage image(32, 32, QImage::Format_ARGB32);
+    QImage image(size, QImage::Format_ARGB32);
     image.fill(colour);
     QByteArray bytes;
     QBuffer buffer(&bytes);
