@@ -14,6 +14,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -97,6 +98,35 @@ QStringList shownButUnseen(const QWidget &window)
     return unseen;
 }
 
+// The labels and check boxes whose caption, at their font, is wider or taller than the room
+// their control gives it (a check box's room is beside its box, as the style draws it; the
+// hidden flags have none).
+QStringList cutCaptions(const QWidget &window)
+{
+    QStringList cut;
+    for (const QLabel *label : window.findChildren<QLabel *>()) {
+        const QSize needed
+            = label->fontMetrics()
+                  .boundingRect(label->contentsRect(), int(label->alignment()), label->text())
+                  .size();
+        if (needed.width() > label->contentsRect().width()
+            || needed.height() > label->contentsRect().height())
+            cut << label->objectName();
+    }
+    for (const QCheckBox *box : window.findChildren<QCheckBox *>()) {
+        if (box->text().isEmpty())
+            continue;
+        QStyleOptionButton option;
+        option.initFrom(box);
+        option.text = box->text();
+        const QRect room = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+        const QSize needed = box->fontMetrics().size(Qt::TextShowMnemonic, box->text());
+        if (needed.width() > room.width() || needed.height() > box->height())
+            cut << box->objectName();
+    }
+    return cut;
+}
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -118,6 +148,7 @@ private Q_SLOTS:
     void frameCoversNotEnabled();
     void noControlShownUnseen_data();
     void noControlShownUnseen();
+    void captionsFitTheirControls();
     void flagLabels_data();
     void flagLabels();
     void tickFollowsTextsWithHiddenFlags();
@@ -307,6 +338,13 @@ void TestMainWindow::noControlShownUnseen()
 
     window->setEnabledAll(enabledAll);
     QCOMPARE(shownButUnseen(*window), QStringList());
+}
+
+void TestMainWindow::captionsFitTheirControls()
+{
+    QVERIFY(startActive(*window));
+    window->setEnabledAll(1);
+    QCOMPARE(cutCaptions(*window), QStringList());
 }
 
 void TestMainWindow::flagLabels_data()
