@@ -133,7 +133,7 @@ MainWindow::MainWindow(host::Host &system, QWidget *parent)
         Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
             | Qt::MSWindowsFixedSizeDialogHint)
     , system(system)
-    , editor(*this, system)
+    , operations(*this, system)
 {
     setObjectName(QStringLiteral("Main"));
     setWindowTitle(WindowCaption);
@@ -232,12 +232,12 @@ void MainWindow::connectEvents()
     on(enabledAllBox, &QCheckBox::toggled, [this] { editor::ShowEnabledAll(*this); });
     on(runFlag, &QCheckBox::toggled, [this] { editor::ShowEnabledRun(*this); });
     on(iconFlag, &QCheckBox::toggled, [this] { editor::ShowEnabledIcon(*this); });
-    on(okButton, &QPushButton::clicked, [this] { editor.Commit(); });
+    on(okButton, &QPushButton::clicked, [this] { operations.Commit(); });
     on(runBrowse, &QPushButton::clicked, [this] { BrowseForRun(*this, system); });
     on(iconBrowse, &QPushButton::clicked, [this] { BrowseForIcon(*this, system); });
     on(aboutButton, &QPushButton::clicked, [this] { ShowAbout(system, windowIcon(), this); });
     connect(checker, &QTimer::timeout, this,
-        [this] { guard.runUnlessBusy([this] { editor.SyncFields(); }); });
+        [this] { guard.runUnlessBusy([this] { operations.SyncFields(); }); });
     connect(&system, &host::Host::drivesChanged, this, [this] { guard.drivesChanged(); });
     connect(quitButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(iconText, &QLineEdit::textChanged, iconPreview, &QLabel::setAccessibleDescription);
@@ -280,7 +280,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 void MainWindow::loadDrive()
 {
     selectedMedium = system.medium(drive());
-    editor.LoadDrive();
+    operations.LoadDrive();
 }
 
 void MainWindow::followDrives()

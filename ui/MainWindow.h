@@ -77,7 +77,7 @@ private:
     bool fillDriveList(const QString &root);
 
     host::Host &system;
-    editor::Editor editor;
+    editor::Editor operations;
     OperationGuard guard {[this] { followDrives(); }};
     // The medium of the selected drive as the window took it (start() loads the drive the
     // list starts on). A drive is its medium, not its letter: an entry that names another

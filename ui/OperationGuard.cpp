@@ -28,9 +28,20 @@ void OperationGuard::drivesChanged()
 
 void OperationGuard::runOperation(const std::function<void()> &handler)
 {
-    ++depth;
+    // However the handler ends: a count left raised would stop every later tick and change.
+    struct Running
+    {
+        int &depth;
+        explicit Running(int &depth)
+            : depth(depth)
+        {
+            ++depth;
+        }
+        ~Running() { --depth; }
+        Running(const Running &) = delete;
+        Running &operator=(const Running &) = delete;
+    } running(depth);
     handler();
-    --depth;
 }
 
 // Following a change is an operation too: a change that arrives from a box its reload
