@@ -5,13 +5,8 @@
 include(${PROJECT_SOURCE_DIR}/cmake/WindowsRuntime.cmake)
 
 # The tests of what Windows itself does: the Windows host, and the window font as drawn.
-file(GLOB windows_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tst_*.cpp)
-foreach(source ${windows_sources})
-    get_filename_component(name ${source} NAME_WE)
-    add_executable(${name} ${source})
-    target_link_libraries(${name} PRIVATE tarnwick_host Qt6::Widgets Qt6::Test)
-    target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support)
-    add_test(NAME ${name} COMMAND ${name})
+foreach(name tst_ansicodepage tst_windowfont tst_windrives tst_winfiles tst_winopendialog)
+    tarnwick_test(windows ${name} tarnwick_host Qt6::Widgets)
 endforeach()
 
 set(wine_prefix ${PROJECT_BINARY_DIR}/wine-prefix)
