@@ -1,46 +1,21 @@
 #pragma once
 
-// A host and fields for the benchmarks: drive c: is a given folder, its files go through the
-// real file services, no message box ever opens, and the fields are plain values.
+// What the editor's benchmarks share: a host whose drive c: is a given folder, its files
+// through the real file services and no message box ever opening, with the fields as plain
+// values (PlainFields); loading that drive; writing their files; running them.
 
-#include "editor/Fields.h"
-#include "host/FileServices.h"
+#include "editor/Editor.h"
+#include "host/FileHost.h"
+#include "tests/support/FakeFields.h"
 
-#include <QImage>
+#include <QFile>
+#include <QGuiApplication>
+#include <benchmark/benchmark.h>
 
-class FolderHost : public host::Host
+class FolderHost : public host::FileHost
 {
 public:
-    explicit FolderHost(const QString &root)
-    {
-        files.setDrives({{u'c', QStringLiteral("x"), root}});
-    }
-
-    std::unique_ptr<host::TextReader> openForReading(const QString &path) override
-    {
-        return files.openForReading(path);
-    }
-    std::unique_ptr<host::TextWriter> openForWriting(const QString &path) override
-    {
-        return files.openForWriting(path);
-    }
-    std::unique_ptr<host::PendingFile> copyFile(
-        const QString &source, const QString &destination) override
-    {
-        return files.copyFile(source, destination);
-    }
-    void deleteFile(const QString &path) override { files.deleteFile(path); }
-    QString resolvedPath(const QString &path) override { return files.resolvedPath(path); }
-    QString drivePath(const QString &text, const QString &drive) const override
-    {
-        return files.drivePath(text, drive);
-    }
-    QString fromNativePath(const QString &text) const override
-    {
-        return files.fromNativePath(text);
-    }
-    QImage loadPicture(const QString &path) override { return files.loadPicture(path); }
-    QString medium(const QString &driveEntry) const override { return files.medium(driveEntry); }
+    explicit FolderHost(const QString &root) { setDrives({{u'c', QStringLiteral("x"), root}}); }
 
     void information(const QString &) override { }
     bool question(const QString &, const QString &) override { return false; }
@@ -49,57 +24,34 @@ public:
     void showOpen(host::OpenDialog &) override { }
     void beep() override { }
     QSize screenSize() const override { return {}; }
-
-protected:
-    void beginOperation() override { files.beginOperation(); }
-    void endOperation() override { files.endOperation(); }
-
-private:
-    host::FileServices files;
 };
 
-// Fields as cheap as plain values can be, so the measurement is the editor's own work.
-class PlainFields : public editor::Fields
+// LoadDrive of drive c:, the folder `root`, once per iteration, as the program loads a drive
+// when it is selected; the fields as the last load left them.
+inline PlainFields loadEachIteration(benchmark::State &state, const QString &root)
 {
-public:
-    QString drive() const override { return entry; }
-    QString run() const override { return runText; }
-    void setRun(const QString &text) override { runText = text; }
-    QString icon() const override { return iconText; }
-    void setIcon(const QString &text) override { iconText = text; }
-    void setPreview(const QImage &image) override { picture = image; }
-    int enabledAll() const override { return all; }
-    void setEnabledAll(int value) override { all = value; }
-    int enabledRun() const override { return runFlag; }
-    void setEnabledRun(int value) override { runFlag = value; }
-    int enabledIcon() const override { return iconFlag; }
-    void setEnabledIcon(int value) override { iconFlag = value; }
-    int copyIcon() const override { return copy; }
-    void setCopyIcon(int value) override { copy = value; }
-    bool copyIconEnabled() const override { return copyEnabled; }
-    void setCopyIconEnabled(bool enabled) override { copyEnabled = enabled; }
-    QString copyIconTag() const override { return tag; }
-    void setCopyIconCaption(const QString &caption) override { copyCaption = caption; }
-    void setRunLabel(const QString &caption) override { runCaption = caption; }
-    void setIconLabel(const QString &caption) override { iconCaption = caption; }
-    int frameCount() const override { return 2; }
-    void setFrameVisible(int index, bool visible) override { frames[index] = visible; }
-    void setTitle(const QString &title) override { titleText = title; }
+    FolderHost host(root);
+    PlainFields fields;
+    editor::Editor editor(fields, host);
+    for ([[maybe_unused]] auto _ : state)
+        editor.LoadDrive();
+    return fields;
+}
 
-private:
-    QString entry = QStringLiteral("c: [x]");
-    QString runText;
-    QString iconText;
-    QImage picture;
-    int all = 0;
-    int runFlag = 0;
-    int iconFlag = 0;
-    int copy = 0;
-    bool copyEnabled = true;
-    QString tag = QStringLiteral("Copy to drive ");
-    QString copyCaption;
-    QString runCaption;
-    QString iconCaption;
-    bool frames[2] = {};
-    QString titleText;
-};
+inline bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The benchmarks' main().
+inline int runBenchmarks(int argc, char **argv)
+{
+    // Pictures load through Qt's image plugins, which need the application object.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

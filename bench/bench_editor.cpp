@@ -3,7 +3,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -16,12 +15,6 @@ namespace {
 constexpr qsizetype LargeFile = qsizetype(20) * 1024 * 1024;
 constexpr qsizetype NormalFile = qsizetype(63) * 1024;
 constexpr qsizetype OneLineFile = qsizetype(400) * 1024 * 1024;
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // An autorun.inf of about `size` bytes of valid lines naming two pictures in the drive's root.
 bool prepareDrive(const QTemporaryDir &folder, qsizetype size)
@@ -53,11 +46,7 @@ void loadDriveOf(benchmark::State &state, qsizetype size)
         state.SkipWithError("cannot prepare the drive");
         return;
     }
-    FolderHost host(folder.path());
-    PlainFields fields;
-    editor::Editor editor(fields, host);
-    for ([[maybe_unused]] auto _ : state)
-        editor.LoadDrive();
+    const PlainFields fields = loadEachIteration(state, folder.path());
     if (fields.run() != u"setup.exe"_s || fields.icon() != u"c:\\drive.png"_s)
         state.SkipWithError("the drive did not load");
     state.SetBytesProcessed(
@@ -163,11 +152,5 @@ BENCHMARK(tickInOrder);
 
 int main(int argc, char **argv)
 {
-    // Pictures load through Qt's image plugins, which need the application object.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

@@ -4,10 +4,7 @@
 // file, not with its lines times the folder's size.
 
 #include "FolderHost.h"
-#include "editor/Editor.h"
 
-#include <QFile>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -23,15 +20,13 @@ constexpr int IconPaths = 50000;
 bool prepareDrive(const QTemporaryDir &folder)
 {
     for (int i = 0; i < FolderFiles; ++i) {
-        QFile file(folder.filePath(u"File%1.txt"_s.arg(i, 5, 10, QChar(u'0'))));
-        if (!file.open(QIODevice::WriteOnly))
+        if (!writeFile(folder.filePath(u"File%1.txt"_s.arg(i, 5, 10, QChar(u'0'))), {}))
             return false;
     }
     QByteArray autorun = "[autorun]\r\n";
     for (int i = 0; i < IconPaths; ++i)
         autorun += "icon=FILE" + QByteArray::number(i) + ".ICO\r\n";
-    QFile file(folder.filePath(u"autorun.inf"_s));
-    return file.open(QIODevice::WriteOnly) && file.write(autorun) == autorun.size();
+    return writeFile(folder.filePath(u"autorun.inf"_s), autorun);
 }
 
 // The whole load, as the program does it when the drive is selected.
@@ -42,11 +37,7 @@ void loadUnloadableIcons(benchmark::State &state)
         state.SkipWithError("cannot prepare the drive");
         return;
     }
-    FolderHost host(folder.path());
-    PlainFields fields;
-    editor::Editor editor(fields, host);
-    for ([[maybe_unused]] auto _ : state)
-        editor.LoadDrive();
+    const PlainFields fields = loadEachIteration(state, folder.path());
     // The reading rules give the path as the file's last icon line names it, in lower case.
     if (fields.icon().compare(u"c:\\FILE%1.ICO"_s.arg(IconPaths - 1), Qt::CaseInsensitive) != 0)
         state.SkipWithError("the drive did not load");
@@ -85,10 +76,5 @@ BENCHMARK(lookUpUnloadableIcons)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

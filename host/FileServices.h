@@ -8,9 +8,9 @@
 namespace host {
 
 // The host's file services over drive-form paths: each path is located on its drive and
-// resolved beneath that drive's root (PlatformFiles.h). The real host and the tests' host
-// each own one and hand it the drives, so tests exercise the same path rules. The functions
-// are those of Host; see there.
+// resolved beneath that drive's root (PlatformFiles.h). Every host owns one through FileHost,
+// the tests' host included, so tests exercise the same path rules. The functions are those of
+// Host; see there.
 class FileServices
 {
 public:

@@ -56,56 +56,8 @@ QString wrappable(const QString &message)
 
 QtHost::QtHost()
 {
-    files.setDrives(driveList.drives());
-    connect(&driveList, &DriveList::changed, this, [this] {
-        files.setDrives(driveList.drives());
-        Q_EMIT drivesChanged();
-    });
-}
-
-std::unique_ptr<TextReader> QtHost::openForReading(const QString &path)
-{
-    return files.openForReading(path);
-}
-
-std::unique_ptr<TextWriter> QtHost::openForWriting(const QString &path)
-{
-    return files.openForWriting(path);
-}
-
-std::unique_ptr<PendingFile> QtHost::copyFile(const QString &source, const QString &destination)
-{
-    return files.copyFile(source, destination);
-}
-
-void QtHost::deleteFile(const QString &path)
-{
-    files.deleteFile(path);
-}
-
-QString QtHost::resolvedPath(const QString &path)
-{
-    return files.resolvedPath(path);
-}
-
-QString QtHost::drivePath(const QString &text, const QString &drive) const
-{
-    return files.drivePath(text, drive);
-}
-
-QString QtHost::fromNativePath(const QString &text) const
-{
-    return files.fromNativePath(text);
-}
-
-QImage QtHost::loadPicture(const QString &path)
-{
-    return files.loadPicture(path);
-}
-
-QString QtHost::medium(const QString &driveEntry) const
-{
-    return files.medium(driveEntry);
+    setDrives(driveList.drives());
+    connect(&driveList, &DriveList::changed, this, [this] { setDrives(driveList.drives()); });
 }
 
 void QtHost::information(const QString &message)
@@ -140,7 +92,7 @@ QString QtHost::currentDrive() const
 
 void QtHost::showOpen(OpenDialog &dialog)
 {
-    showOpenDialog(dialog, files.drivePaths());
+    showOpenDialog(dialog, drivePaths());
 }
 
 void QtHost::beep()

@@ -1,29 +1,18 @@
 #pragma once
 
 #include "host/DriveList.h"
-#include "host/FileServices.h"
+#include "host/FileHost.h"
 
 namespace host {
 
-// The real host: the system's drives and their files, Qt's message boxes and Open dialog,
-// the screen.
-class QtHost : public Host
+// The real host: the system's drives, fed to the file services as they come and go, Qt's
+// message boxes and Open dialog, the screen.
+class QtHost : public FileHost
 {
     Q_OBJECT
 
 public:
     QtHost();
-
-    std::unique_ptr<TextReader> openForReading(const QString &path) override;
-    std::unique_ptr<TextWriter> openForWriting(const QString &path) override;
-    std::unique_ptr<PendingFile> copyFile(
-        const QString &source, const QString &destination) override;
-    void deleteFile(const QString &path) override;
-    QString resolvedPath(const QString &path) override;
-    QString drivePath(const QString &text, const QString &drive) const override;
-    QString fromNativePath(const QString &text) const override;
-    QImage loadPicture(const QString &path) override;
-    QString medium(const QString &driveEntry) const override;
 
     void information(const QString &message) override;
     bool question(const QString &message, const QString &caption) override;
@@ -33,13 +22,8 @@ public:
     void beep() override;
     QSize screenSize() const override;
 
-protected:
-    void beginOperation() override { files.beginOperation(); }
-    void endOperation() override { files.endOperation(); }
-
 private:
     DriveList driveList;
-    FileServices files; // fed from driveList, in the constructor only
 };
 
 } // namespace host

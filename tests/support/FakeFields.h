@@ -5,57 +5,101 @@
 #include <QImage>
 #include <QString>
 
-// The editor's fields as plain values, for tests. A check box value that really changes runs
-// its display rule, as the box's click event would; setting the value it already has does
-// nothing. Every setter that really changes its field counts the change, so a test can state
-// that an operation changed nothing.
-class FakeFields : public editor::Fields
+// The editor's fields as plain values, as the main window starts: a setter only stores its
+// value. The benchmarks use it as it is, so that what they measure is the editor's own work.
+class PlainFields : public editor::Fields
 {
 public:
-    FakeFields() = default;
-    explicit FakeFields(QString driveEntry)
+    PlainFields() = default;
+    explicit PlainFields(QString driveEntry)
         : entry(std::move(driveEntry))
     { }
-
-    // Picks another drive in the list; like the list itself, this runs no operation.
-    void setDrive(const QString &driveEntry) { entry = driveEntry; }
 
     QString drive() const override { return entry; }
 
     QString run() const override { return runText; }
-    void setRun(const QString &text) override;
+    void setRun(const QString &text) override { runText = text; }
     QString icon() const override { return iconText; }
-    void setIcon(const QString &text) override;
+    void setIcon(const QString &text) override { iconText = text; }
     QImage preview() const { return picture; }
-    void setPreview(const QImage &image) override;
+    void setPreview(const QImage &image) override { picture = image; }
 
     int enabledAll() const override { return all; }
-    void setEnabledAll(int value) override;
+    void setEnabledAll(int value) override { all = value; }
     int enabledRun() const override { return runFlag; }
-    void setEnabledRun(int value) override;
+    void setEnabledRun(int value) override { runFlag = value; }
     int enabledIcon() const override { return iconFlag; }
-    void setEnabledIcon(int value) override;
+    void setEnabledIcon(int value) override { iconFlag = value; }
 
     int copyIcon() const override { return copy; }
-    void setCopyIcon(int value) override;
+    void setCopyIcon(int value) override { copy = value; }
     bool copyIconEnabled() const override { return copyEnabled; }
-    void setCopyIconEnabled(bool enabled) override;
+    void setCopyIconEnabled(bool enabled) override { copyEnabled = enabled; }
     QString copyIconTag() const override { return copyTag; }
     QString copyIconCaption() const { return copyCaption; }
-    void setCopyIconCaption(const QString &caption) override;
+    void setCopyIconCaption(const QString &caption) override { copyCaption = caption; }
 
     QString runLabel() const { return runCaption; }
-    void setRunLabel(const QString &caption) override;
+    void setRunLabel(const QString &caption) override { runCaption = caption; }
     QString iconLabel() const { return iconCaption; }
-    void setIconLabel(const QString &caption) override;
+    void setIconLabel(const QString &caption) override { iconCaption = caption; }
 
     int frameCount() const override { return 2; }
     bool frameVisible(int index) const { return frames[index]; }
+    void setFrameVisible(int index, bool visible) override { frames[index] = visible; }
+
+    QString title() const { return titleText; }
+    void setTitle(const QString &title) override { titleText = title; }
+
+protected:
+    QString entry = QStringLiteral("c: [x]");
+    QString runText;
+    QString iconText;
+    QImage picture;
+    int all = 0;
+    int runFlag = 0;
+    int iconFlag = 0;
+    int copy = 0;
+    bool copyEnabled = true;
+    QString copyTag = QStringLiteral("Copy to drive ");
+    QString copyCaption;
+    QString runCaption = QStringLiteral("Disabled");
+    QString iconCaption = QStringLiteral("Disabled");
+    bool frames[2] = {false, false};
+    QString titleText = QStringLiteral("Tarnwick");
+};
+
+// The editor's fields as plain values, for tests. A check box value that really changes runs
+// its display rule, as the box's click event would; setting the value it already has does
+// nothing. Every setter that really changes its field counts the change, so a test can state
+// that an operation changed nothing.
+class FakeFields : public PlainFields
+{
+public:
+    using PlainFields::PlainFields;
+
+    // Picks another drive in the list; like the list itself, this runs no operation.
+    void setDrive(const QString &driveEntry) { entry = driveEntry; }
+
+    void setRun(const QString &text) override;
+    void setIcon(const QString &text) override;
+    void setPreview(const QImage &image) override;
+
+    void setEnabledAll(int value) override;
+    void setEnabledRun(int value) override;
+    void setEnabledIcon(int value) override;
+
+    void setCopyIcon(int value) override;
+    void setCopyIconEnabled(bool enabled) override;
+    void setCopyIconCaption(const QString &caption) override;
+
+    void setRunLabel(const QString &caption) override;
+    void setIconLabel(const QString &caption) override;
+
     void setFrameVisible(int index, bool visible) override;
     // The "No autorun.inf in use" label lies beneath the frames.
     bool notEnabledVisible() const { return !frames[0] && !frames[1]; }
 
-    QString title() const { return titleText; }
     void setTitle(const QString &title) override;
 
     // How many times each field really changed.
@@ -82,21 +126,4 @@ public:
         }
     };
     Changes changes;
-
-private:
-    QString entry = QStringLiteral("c: [x]");
-    QString runText;
-    QString iconText;
-    QImage picture;
-    int all = 0;
-    int runFlag = 0;
-    int iconFlag = 0;
-    int copy = 0;
-    bool copyEnabled = true;
-    QString copyTag = QStringLiteral("Copy to drive ");
-    QString copyCaption;
-    QString runCaption = QStringLiteral("Disabled");
-    QString iconCaption = QStringLiteral("Disabled");
-    bool frames[2] = {false, false};
-    QString titleText = QStringLiteral("Tarnwick");
 };

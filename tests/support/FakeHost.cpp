@@ -22,37 +22,31 @@ QString FakeHost::addDrive(QChar letter, const QString &label, const QString &ro
 {
     QString path = rootFolder.isEmpty() ? folder.filePath(QString(letter)) : rootFolder;
     QDir().mkpath(path);
-    QList<host::Drive> drives = files.drives();
-    drives.append({letter, label, path});
-    std::sort(drives.begin(), drives.end(),
+    QList<host::Drive> updated = drives();
+    updated.append({letter, label, path});
+    std::sort(updated.begin(), updated.end(),
         [](const host::Drive &a, const host::Drive &b) { return a.letter < b.letter; });
     if (current.isNull())
         current = letter;
-    setDrives(drives);
+    setDrives(updated);
     return path;
 }
 
 void FakeHost::removeDrive(QChar letter)
 {
-    QList<host::Drive> drives = files.drives();
-    drives.removeIf([letter](const host::Drive &drive) { return drive.letter == letter; });
-    setDrives(drives);
+    QList<host::Drive> updated = drives();
+    updated.removeIf([letter](const host::Drive &drive) { return drive.letter == letter; });
+    setDrives(updated);
 }
 
 void FakeHost::relabelDrive(QChar letter, const QString &label)
 {
-    QList<host::Drive> drives = files.drives();
-    for (host::Drive &drive : drives) {
+    QList<host::Drive> updated = drives();
+    for (host::Drive &drive : updated) {
         if (drive.letter == letter)
             drive.label = label;
     }
-    setDrives(drives);
-}
-
-void FakeHost::setDrives(QList<host::Drive> drives)
-{
-    files.setDrives(std::move(drives));
-    Q_EMIT drivesChanged();
+    setDrives(updated);
 }
 
 void FakeHost::setCurrentDrive(QChar letter)
@@ -62,7 +56,7 @@ void FakeHost::setCurrentDrive(QChar letter)
 
 QString FakeHost::root(QChar letter) const
 {
-    for (const host::Drive &drive : files.drives()) {
+    for (const host::Drive &drive : drives()) {
         if (drive.letter == letter)
             return drive.mountPoint;
     }
@@ -91,52 +85,6 @@ bool FakeHost::exists(QChar letter, const QString &path) const
     return QFileInfo::exists(root(letter) + QLatin1Char('/') + path);
 }
 
-std::unique_ptr<host::TextReader> FakeHost::openForReading(const QString &path)
-{
-    return files.openForReading(path);
-}
-
-std::unique_ptr<host::TextWriter> FakeHost::openForWriting(const QString &path)
-{
-    return files.openForWriting(path);
-}
-
-std::unique_ptr<host::PendingFile> FakeHost::copyFile(
-    const QString &source, const QString &destination)
-{
-    return files.copyFile(source, destination);
-}
-
-void FakeHost::deleteFile(const QString &path)
-{
-    files.deleteFile(path);
-}
-
-QString FakeHost::resolvedPath(const QString &path)
-{
-    return files.resolvedPath(path);
-}
-
-QString FakeHost::drivePath(const QString &text, const QString &drive) const
-{
-    return files.drivePath(text, drive);
-}
-
-QString FakeHost::fromNativePath(const QString &text) const
-{
-    return files.fromNativePath(text);
-}
-
-QImage FakeHost::loadPicture(const QString &path)
-{
-    return files.loadPicture(path);
-}
-
-QString FakeHost::medium(const QString &driveEntry) const
-{
-    return files.medium(driveEntry);
-}
-
 void FakeHost::information(const QString &message)
 {
     messages.append(message);
@@ -156,14 +104,14 @@ bool FakeHost::question(const QString &message, const QString &caption)
 QStringList FakeHost::driveEntries() const
 {
     QStringList entries;
-    for (const host::Drive &drive : files.drives())
+    for (const host::Drive &drive : drives())
         entries << host::DriveEntry(drive);
     return entries;
 }
 
 QString FakeHost::currentDrive() const
 {
-    for (const host::Drive &drive : files.drives()) {
+    for (const host::Drive &drive : drives()) {
         if (drive.letter == current)
             return host::DriveEntry(drive);
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/FileServices.h"
+#include "host/FileHost.h"
 
 #include <QByteArray>
 #include <QList>
@@ -10,10 +10,10 @@
 #include <optional>
 
 // A host for tests. Drives are folders in a temporary directory, and their files go through
-// the real file services, which it owns. Questions and Open dialogs take scripted answers: one
+// the real file services (FileHost). Questions and Open dialogs take scripted answers: one
 // nobody scripted, or an answer left unused, fails the test. Every information box's text
 // is recorded, so a test states exactly what the user saw.
-class FakeHost : public host::Host
+class FakeHost : public host::FileHost
 {
 public:
     FakeHost();
@@ -50,17 +50,6 @@ public:
     int beeps = 0;
     QSize screen {1920 * 15, 1080 * 15};
 
-    std::unique_ptr<host::TextReader> openForReading(const QString &path) override;
-    std::unique_ptr<host::TextWriter> openForWriting(const QString &path) override;
-    std::unique_ptr<host::PendingFile> copyFile(
-        const QString &source, const QString &destination) override;
-    void deleteFile(const QString &path) override;
-    QString resolvedPath(const QString &path) override;
-    QString drivePath(const QString &text, const QString &drive) const override;
-    QString fromNativePath(const QString &text) const override;
-    QImage loadPicture(const QString &path) override;
-    QString medium(const QString &driveEntry) const override;
-
     void information(const QString &message) override;
     bool question(const QString &message, const QString &caption) override;
     QStringList driveEntries() const override;
@@ -69,15 +58,7 @@ public:
     void beep() override { ++beeps; }
     QSize screenSize() const override { return screen; }
 
-protected:
-    void beginOperation() override { files.beginOperation(); }
-    void endOperation() override { files.endOperation(); }
-
 private:
-    // The one place the drives change: the file services take them, then the editor learns.
-    void setDrives(QList<host::Drive> drives);
-
-    host::FileServices files;
     QTemporaryDir folder;
     QChar current;
     QQueue<bool> questionAnswers;
