@@ -5,8 +5,8 @@
 #include <QImage>
 #include <QString>
 
-// The editor's fields as plain values, as the main window starts: a setter only stores its
-// value. The benchmarks use it as it is, so that what they measure is the editor's own work.
+// The editor's fields as plain values: a setter only stores its value. The benchmarks use it
+// as it is, so that what they measure is the editor's own work.
 class PlainFields : public editor::Fields
 {
 public:
