@@ -19,12 +19,7 @@ for tool in Xvfb xdpyinfo "$wine"; do
     command -v "$tool" >/dev/null || { echo "startup-wine.sh: $tool is not installed" >&2; exit 1; }
 done
 
-# A Unix path as Wine names it: Z: is the Unix root.
-windows_path() {
-    local path
-    path=$(realpath "$1")
-    echo "Z:${path//\//\\}"
-}
+. tests/windows/wine.bash
 
 # The tests' Wine prefix, and where the programs find Qt and the compiler's runtime.
 prefix=$build/wine-prefix
@@ -42,20 +37,7 @@ cleanup() {
     bash tests/windows/wine-prefix.sh --stop "$prefix"
 }
 trap cleanup EXIT
-display=""
-for number in $(seq 190 199); do
-    [[ -e /tmp/.X$number-lock || -e /tmp/.X11-unix/X$number ]] && continue
-    Xvfb ":$number" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb=$!
-    for _ in $(seq 100); do
-        xdpyinfo -display ":$number" >/dev/null 2>&1 && { display=:$number; break; }
-        kill -0 "$xvfb" 2>/dev/null || break
-        sleep 0.05
-    done
-    [[ -n $display ]] && break
-    wait "$xvfb" 2>/dev/null || true
-    xvfb=""
-done
+start_xvfb 190 199 800x600x24 /dev/null
 [[ -n $display ]] || { echo "startup-wine.sh: no Xvfb server could start on :190 to :199" >&2; exit 1; }
 
 # Milliseconds from start to window of one run; both programs start on c:.

@@ -20,6 +20,7 @@ for tool in Xvfb import xdpyinfo; do
     fi
 done
 
+. "$(dirname "${BASH_SOURCE[0]}")/wine.bash"
 work=$(mktemp -d)
 xvfb=""
 cleanup() {
@@ -28,32 +29,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-display=""
-for number in $(seq 180 189); do
-    [[ -e /tmp/.X$number-lock || -e /tmp/.X11-unix/X$number ]] && continue
-    Xvfb ":$number" -screen 0 640x360x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    xvfb=$!
-    for _ in $(seq 100); do
-        xdpyinfo -display ":$number" >/dev/null 2>&1 && { display=:$number; break; }
-        kill -0 "$xvfb" 2>/dev/null || break
-        sleep 0.05
-    done
-    [[ -n $display ]] && break
-    wait "$xvfb" 2>/dev/null || true
-    xvfb=""
-done
+start_xvfb 180 189 640x360x24 "$work/xvfb.log"
 if [[ -z $display ]]; then
     echo "smoke.sh: no Xvfb server could start on :180 to :189" >&2
     cat "$work/xvfb.log" >&2
     exit 1
 fi
-
-# A Unix path as Wine names it: Z: is the Unix root.
-windows_path() {
-    local path
-    path=$(realpath "$1")
-    echo "Z:${path//\//\\}"
-}
 
 # Wine takes the folder the program starts in from the Unix one: t:\ of the prefix.
 cd "$WINEPREFIX-drives/t"
