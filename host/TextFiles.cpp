@@ -57,7 +57,7 @@ public:
     {
         close();
         if (closeFailure)
-            throw *closeFailure;
+            throw Failure(closeFailure->description());
         staged->commit();
     }
 

@@ -398,11 +398,10 @@ namespace {
 class Immutable
 {
 public:
-    explicit Immutable(const QString &path)
-        : path(path)
-    {
-        held = setFlag(true);
-    }
+    explicit Immutable(QString path)
+        : path(std::move(path))
+        , held(setFlag(true))
+    { }
     ~Immutable()
     {
         if (held)
