@@ -3,11 +3,8 @@
 #include "editor/DisplayRules.h"
 #include "editor/Rules.h"
 
-#include <QHash>
 #include <algorithm>
-#include <functional>
 #include <optional>
-#include <utility>
 
 namespace editor {
 
@@ -28,71 +25,40 @@ const QString CantDelete = u"You can't delete %1\r\nReason: %2"_s;
 // user in hundreds of boxes: the first few are shown, the rest counted.
 constexpr qsizetype ShownUnknownLines = 10;
 
-// Icon paths wait for apply() only while they are this few and this short together: a file of
-// ever new paths then costs a few more pictures tried, never memory in proportion to its size.
-constexpr qsizetype PendingIconPaths = 1024;
-constexpr qsizetype PendingIconCharacters = qsizetype(1024) * 1024;
-
-// The values that the lines read since the fields were last brought up to date ask for.
-// Reading line by line sets Run or TIcon on each key line and tries each icon's picture at
-// once; the user sees the fields only when a message box shows and when the load ends. So the
-// values wait here and apply() sets them right before each box and at the end, as they would
-// stand then: the latest Run and TIcon, and the picture of the latest icon path that loads
-// (when none does, the preview keeps what it showed). A picture is decoded once per box, not
-// once per line.
-class PendingValues
+// The pictures of the last few icon paths a load tried. A file naming the same icons line after
+// line (20 MiB of them within the loading figure's 150 ms) then decodes each once; a file of ever
+// new paths only tries each, as it would without this.
+class RecentPictures
 {
 public:
-    PendingValues(Fields &fields, host::Host &system)
-        : fields(fields)
-        , system(system)
+    explicit RecentPictures(host::Host &system)
+        : system(system)
     { }
 
-    void setRun(const QString &text) { run = text; }
-
-    void setIcon(const QString &path)
+    // The picture in the file at `path`; none where it cannot be loaded.
+    std::optional<QImage> load(const QString &path)
     {
-        const auto known = icons.find(path);
-        if (known != icons.end()) {
-            *known = ++iconLines;
-        } else {
-            icons.insert(path, ++iconLines);
-            iconCharacters += path.size();
-        }
-        if (icons.size() >= PendingIconPaths || iconCharacters >= PendingIconCharacters)
-            apply();
-    }
-
-    void apply()
-    {
-        if (run)
-            fields.setRun(*std::exchange(run, std::nullopt));
-        if (icons.isEmpty())
-            return;
-        QList<std::pair<qsizetype, QString>> latestFirst;
-        for (auto icon = icons.cbegin(); icon != icons.cend(); ++icon)
-            latestFirst.append({icon.value(), icon.key()});
-        std::sort(latestFirst.begin(), latestFirst.end(), std::greater<>());
-        icons.clear();
-        iconCharacters = 0;
-
-        fields.setIcon(latestFirst.front().second);
-        for (const auto &[line, path] : latestFirst) {
-            try {
-                fields.setPreview(system.loadPicture(path));
-                return;
-            } catch (const host::Failure &) { } // an earlier path's picture, then
-        }
+        const auto known = std::find_if(tried.cbegin(), tried.cend(),
+            [&](const Tried &picture) { return picture.path == path; });
+        if (known != tried.cend())
+            return known->picture;
+        if (tried.size() == Kept)
+            tried.removeFirst();
+        tried.append({path, std::nullopt});
+        host::skipOnFailure([&] { tried.last().picture = system.loadPicture(path); });
+        return tried.last().picture;
     }
 
 private:
-    Fields &fields;
+    static constexpr qsizetype Kept = 4;
+    struct Tried
+    {
+        QString path;
+        std::optional<QImage> picture;
+    };
+
     host::Host &system;
-    std::optional<QString> run;
-    // Each icon path read since the last apply(), with the number of its latest icon line.
-    QHash<QString, qsizetype> icons;
-    qsizetype iconLines = 0;
-    qsizetype iconCharacters = 0;
+    QList<Tried> tried;
 };
 
 bool holdsLineBreak(const QString &text)
@@ -130,7 +96,7 @@ void Editor::LoadDrive()
 void Editor::readAutorun(host::TextReader &file)
 {
     const QString drive = fields.drive();
-    PendingValues pending(fields, system);
+    RecentPictures pictures(system);
     qsizetype unknownLines = 0;
     host::skipOnFailure([&] {
         QString text;
@@ -141,22 +107,23 @@ void Editor::readAutorun(host::TextReader &file)
             case AutorunLine::Header:
                 break;
             case AutorunLine::Icon:
-                pending.setIcon(line.value);
+                fields.setIcon(line.value);
+                // A picture that cannot be loaded leaves the preview as it was.
+                if (const std::optional<QImage> picture = pictures.load(line.value))
+                    fields.setPreview(*picture);
                 break;
             case AutorunLine::Program:
-                pending.setRun(line.value);
+                fields.setRun(line.value);
                 break;
             case AutorunLine::Unknown:
-                if (++unknownLines <= ShownUnknownLines) {
-                    pending.apply();
+                // At most ShownUnknownLines boxes, then one count; a long line is cut.
+                if (++unknownLines <= ShownUnknownLines)
                     system.information(
                         UnknownLine.arg(line.cut ? line.value + CutMark : line.value));
-                }
                 break;
             }
         }
     });
-    pending.apply();
     if (unknownLines > ShownUnknownLines)
         system.information(MoreUnknownLines.arg(unknownLines - ShownUnknownLines));
 }
