@@ -4,6 +4,7 @@
 
 #include "editor/Rules.h"
 #include "fuzz/Check.h"
+#include "fuzz/Target.h"
 #include "host/TextCodec.h"
 
 #include <QByteArrayView>

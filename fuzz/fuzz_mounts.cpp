@@ -7,6 +7,7 @@
 
 #include "editor/Rules.h"
 #include "fuzz/Check.h"
+#include "fuzz/Target.h"
 #include "host/linux/DriveLetters.h"
 #include "host/linux/MountTable.h"
 

@@ -7,6 +7,7 @@
 // drive d:, through drivePath() and then existing().
 
 #include "fuzz/Check.h"
+#include "fuzz/Target.h"
 #include "host/DrivePaths.h"
 #include "host/Failure.h"
 #include "host/FileServices.h"

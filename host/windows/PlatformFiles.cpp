@@ -499,14 +499,4 @@ std::unique_ptr<OpenedDrive> openDrive(const Drive &drive)
     return std::make_unique<WindowsOpenedDrive>(drive, root.release());
 }
 
-quint64 deviceOf(const QString &path)
-{
-    const Handle opened(
-        openExisting(path, FILE_READ_ATTRIBUTES, ShareAll, FILE_FLAG_BACKUP_SEMANTICS));
-    if (!opened.isValid())
-        return 0;
-    BY_HANDLE_FILE_INFORMATION info = {};
-    return GetFileInformationByHandle(opened.get(), &info) ? info.dwVolumeSerialNumber : 0;
-}
-
 } // namespace host

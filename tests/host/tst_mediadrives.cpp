@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "host/DriveList.h"
 
 #include <QDir>
@@ -6,7 +7,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <sys/stat.h>
 
 using namespace host;
 using namespace Qt::StringLiterals;
@@ -68,12 +68,6 @@ quint64 deviceAt(const DriveList &list, const QString &mountPoint)
     return 0;
 }
 
-quint64 deviceOf(const QString &path)
-{
-    struct stat status = {};
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_dev : 0;
-}
-
 bool mountTmpfs(const QString &mountPoint)
 {
     return run(
@@ -128,7 +122,7 @@ void TestMediaDrives::mediumComesAndGoes()
     mounted << mountPoint;
     QTRY_COMPARE(changed.count(), 1);
     QCOMPARE(driveAt(list, mountPoint), entry);
-    QCOMPARE(deviceAt(list, mountPoint), deviceOf(mountPoint));
+    QCOMPARE(deviceAt(list, mountPoint), testfiles::deviceOf(mountPoint));
 
     QVERIFY(run(u"umount"_s, {mounted.takeLast()}));
     QTRY_COMPARE(changed.count(), 2);
