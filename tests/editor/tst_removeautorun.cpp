@@ -91,7 +91,7 @@ void TestRemoveAutorun::deletesBothFilesAfterTwoYes()
     QVERIFY(!host.exists(u'c', u"autorun.inf"_s));
     QVERIFY(!host.exists(u'c', u"Autorunc.ico"_s));
     QVERIFY(host.messages.isEmpty());
-    QCOMPARE(fields.changes.total(), 0);
+    QCOMPARE(fields.changes, 0);
 }
 
 void TestRemoveAutorun::keepsAForeignIcon()

@@ -102,7 +102,7 @@ void TestSyncFields::tickInOrderChangesNothing()
 
     editor.SyncFields();
 
-    QCOMPARE(fields.changes.total(), 0);
+    QCOMPARE(fields.changes, 0);
     QVERIFY(host.messages.isEmpty());
 }
 

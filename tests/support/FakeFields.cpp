@@ -5,12 +5,12 @@
 namespace {
 
 // Assigns and counts when the value really differs.
-template<typename T> bool change(T &field, const T &value, int &counter)
+template<typename T> bool change(T &field, const T &value, int &changes)
 {
     if (field == value)
         return false;
     field = value;
-    ++counter;
+    ++changes;
     return true;
 }
 
@@ -18,68 +18,68 @@ template<typename T> bool change(T &field, const T &value, int &counter)
 
 void FakeFields::setRun(const QString &text)
 {
-    change(runText, text, changes.run);
+    change(runText, text, changes);
 }
 
 void FakeFields::setIcon(const QString &text)
 {
-    change(iconText, text, changes.icon);
+    change(iconText, text, changes);
 }
 
 void FakeFields::setPreview(const QImage &image)
 {
-    change(picture, image, changes.preview);
+    change(picture, image, changes);
 }
 
 void FakeFields::setEnabledAll(int value)
 {
-    if (change(all, value, changes.enabledAll))
+    if (change(all, value, changes))
         editor::ShowEnabledAll(*this);
 }
 
 void FakeFields::setEnabledRun(int value)
 {
-    if (change(runFlag, value, changes.enabledRun))
+    if (change(runFlag, value, changes))
         editor::ShowEnabledRun(*this);
 }
 
 void FakeFields::setEnabledIcon(int value)
 {
-    if (change(iconFlag, value, changes.enabledIcon))
+    if (change(iconFlag, value, changes))
         editor::ShowEnabledIcon(*this);
 }
 
 void FakeFields::setCopyIcon(int value)
 {
-    change(copy, value, changes.copyIcon);
+    change(copy, value, changes);
 }
 
 void FakeFields::setCopyIconEnabled(bool enabled)
 {
-    change(copyEnabled, enabled, changes.copyIconEnabled);
+    change(copyEnabled, enabled, changes);
 }
 
 void FakeFields::setCopyIconCaption(const QString &caption)
 {
-    change(copyCaption, caption, changes.copyIconCaption);
+    change(copyCaption, caption, changes);
 }
 
 void FakeFields::setRunLabel(const QString &caption)
 {
-    change(runCaption, caption, changes.runLabel);
+    change(runCaption, caption, changes);
 }
 
 void FakeFields::setIconLabel(const QString &caption)
 {
-    change(iconCaption, caption, changes.iconLabel);
+    change(iconCaption, caption, changes);
 }
 
 void FakeFields::setFrameVisible(int index, bool visible)
 {
-    change(frames[index], visible, changes.frames);
+    change(frames[index], visible, changes);
 }
 
 void FakeFields::setTitle(const QString &title)
 {
-    change(titleText, title, changes.title);
+    change(titleText, title, changes);
 }

@@ -102,28 +102,6 @@ public:
 
     void setTitle(const QString &title) override;
 
-    // How many times each field really changed.
-    struct Changes
-    {
-        int run = 0;
-        int icon = 0;
-        int preview = 0;
-        int enabledAll = 0;
-        int enabledRun = 0;
-        int enabledIcon = 0;
-        int copyIcon = 0;
-        int copyIconEnabled = 0;
-        int copyIconCaption = 0;
-        int runLabel = 0;
-        int iconLabel = 0;
-        int frames = 0;
-        int title = 0;
-
-        int total() const
-        {
-            return run + icon + preview + enabledAll + enabledRun + enabledIcon + copyIcon
-                + copyIconEnabled + copyIconCaption + runLabel + iconLabel + frames + title;
-        }
-    };
-    Changes changes;
+    // How many times a field really changed.
+    int changes = 0;
 };

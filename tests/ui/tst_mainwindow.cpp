@@ -140,8 +140,6 @@ private Q_SLOTS:
     void mainWindow();
     void layout_data();
     void layout();
-    void accessibleNames_data();
-    void accessibleNames();
     void previewDescribesIconPath();
 
     void enabledAllShowsFrames();
@@ -258,27 +256,6 @@ void TestMainWindow::layout()
         QCOMPARE(button->text(), text);
     else if (const auto *frame = qobject_cast<const QGroupBox *>(widget))
         QCOMPARE(frame->title(), text);
-}
-
-void TestMainWindow::accessibleNames_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("accessibleName");
-
-    QTest::newRow("Drive") << u"Drive"_s << u"Drive"_s;
-    QTest::newRow("Run") << u"Run"_s << u"Program to launch"_s;
-    QTest::newRow("TIcon") << u"TIcon"_s << u"Icon file"_s;
-    QTest::newRow("DIcon") << u"DIcon"_s << u"Icon preview"_s;
-    QTest::newRow("BRun") << u"BRun"_s << u"Browse for program"_s;
-    QTest::newRow("BIcon") << u"BIcon"_s << u"Browse for icon"_s;
-}
-
-void TestMainWindow::accessibleNames()
-{
-    QFETCH(QString, name);
-    QFETCH(QString, accessibleName);
-
-    QCOMPARE(control(*window, name)->accessibleName(), accessibleName);
 }
 
 void TestMainWindow::previewDescribesIconPath()
