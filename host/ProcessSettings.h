@@ -9,7 +9,7 @@ namespace host {
 void applyProcessSettings();
 
 // The toolkit's settings kept from being read or written, as far as the platform's own Open
-// dialog needs it. Each platform implements it in its own folder.
+// dialog needs it. Each platform implements it in its own folder, in a ProcessSettings.cpp.
 void keepToolkitSettingsAway();
 
 } // namespace host

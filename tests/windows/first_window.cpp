@@ -50,6 +50,9 @@ std::wstring commandLine(int count, wchar_t **arguments)
 
 } // namespace
 
+// The wide entry point, which the C runtime's start-up calls (-municode).
+int wmain(int argc, wchar_t **argv);
+
 int wmain(int argc, wchar_t **argv)
 {
     int first = 1;
