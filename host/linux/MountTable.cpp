@@ -123,7 +123,9 @@ bool inSystemTree(const QString &mountPoint)
         [&](QLatin1String tree) { return isAtOrBelow(mountPoint, tree); });
 }
 
-bool isPseudoFileSystem(const QString &fsType)
+// File system types that hold no medium of the user's, so their mounts get no letter: the
+// kernel's interfaces and the system's own (tmpfs counts only in the user's folders).
+bool holdsNoMedium(const QString &fsType)
 {
     static const QSet<QString> types = {
         QStringLiteral("autofs"),
@@ -307,7 +309,7 @@ QList<Volume> driveVolumes(
         const bool network = isNetworkFileSystem(mount.fsType);
         const bool block = isBlockDevice(mount.source);
         if (!isRoot) {
-            if (isPseudoFileSystem(mount.fsType)
+            if (holdsNoMedium(mount.fsType)
                 && !(mount.fsType == QLatin1String("tmpfs") && userFolder))
                 continue;
             if (!userFolder && !((block || network) && !inSystemTree(mount.mountPoint)))
