@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTest>
 #include <csignal>
 #include <cstddef>
@@ -121,14 +122,15 @@ std::unique_ptr<PendingFile> stage(FileServices &files, Staging staging, const Q
     return writer;
 }
 
-// Whether the process sleeps inside open(), as a FIFO's writer does until a reader comes.
+// Whether the process sleeps inside open(), as a FIFO's writer does until a reader comes
+// (where the system call it is in may not be read, that it sleeps).
 bool waitsInOpen(pid_t pid)
 {
-    const QByteArray proc = "/proc/" + QByteArray::number(pid);
-    const QList<QByteArray> stat = readBytes(QFile::decodeName(proc + "/stat")).split(' ');
-    const QByteArray call = readBytes(QFile::decodeName(proc + "/syscall"));
+    const QString proc = u"/proc/%1/"_s.arg(pid);
+    const QList<QByteArray> stat = readBytes(proc + u"stat"_s).split(' ');
+    const QByteArray call = readBytes(proc + u"syscall"_s);
     return stat.size() > 2 && stat[2] == "S"
-        && call.startsWith(QByteArray::number(SYS_openat) + ' ');
+        && (call == "<unreadable>" || call.startsWith(QByteArray::number(SYS_openat) + ' '));
 }
 
 } // namespace
@@ -154,12 +156,18 @@ void TestFileOps::readsOnlyTheFileItChecked()
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QByteArray waiting = QFile::encodeName(path(u"waiting"_s));
     QCOMPARE(::link(QFile::encodeName(fifo).constData(), waiting.constData()), 0);
-    const pid_t writer = ::fork();
+    pid_t writer = ::fork();
     QVERIFY(writer >= 0);
     if (writer == 0) {
         ::open(waiting.constData(), O_WRONLY | O_CLOEXEC);
         ::_exit(0);
     }
+    const auto stopWriter = qScopeGuard([&writer] {
+        if (writer > 0) {
+            ::kill(writer, SIGKILL);
+            ::waitpid(writer, nullptr, 0);
+        }
+    });
     QTRY_VERIFY(waitsInOpen(writer));
 
     int read = 0;
@@ -179,12 +187,12 @@ void TestFileOps::readsOnlyTheFileItChecked()
             });
         }
     }
-    const pid_t woken = ::waitpid(writer, nullptr, WNOHANG);
-    ::kill(writer, SIGKILL);
-    ::waitpid(writer, nullptr, 0);
+    const bool woken = ::waitpid(writer, nullptr, WNOHANG) == writer;
+    if (woken)
+        writer = -1;
 
     qInfo("%d of %d reads went ahead", read, Rounds);
-    QCOMPARE(woken, 0);
+    QVERIFY2(!woken, "the FIFO was opened for reading");
     QCOMPARE(wrongLines, QStringList());
     QVERIFY(read > 0);
 }
