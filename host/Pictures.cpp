@@ -14,11 +14,11 @@ namespace {
 
 constexpr char NotAPicture[] = "Not a picture file";
 constexpr char PictureTooLarge[] = "The picture file is too large";
-// The bytes a picture file may hold, read into memory whole. A real icon is far smaller: one
-// of 256 x 256 pixels takes 256 KiB uncompressed, and a file of every usual size together
-// stays under 1 MiB. A crafted file can be any size, and this keeps a preview from reading
-// gigabytes.
-constexpr qint64 MostPictureBytes = qint64(4) * 1024 * 1024;
+// The bytes a picture file may hold, read into memory whole. An image of 256 x 256 pixels
+// takes 256 KiB uncompressed, and real icons hold many: 19 of them make 5 MiB, and icons with
+// every size in several colour depths, or with larger PNG images, reach tens of MiB. A crafted
+// file can be any size, and this keeps a preview from reading gigabytes.
+constexpr qint64 MostPictureBytes = qint64(64) * 1024 * 1024;
 constexpr int PreviewEdge = 32;
 // Real icons hold a handful of images. A crafted directory can claim 65535, all pointing at
 // one image that fails only at its end: trying each would freeze the program for hours.

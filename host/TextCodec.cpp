@@ -33,19 +33,17 @@ QString fromUtf8(QByteArrayView bytes)
     return decoder.decode(bytes);
 }
 
-// UTF-16 units as they stand, unpaired surrogates included; an odd byte at the end is one
-// broken character.
+// UTF-16 units as they stand, unpaired surrogates included. A lone byte at the end is half a
+// unit, no character: it is dropped, so that a value ending the file keeps its last name whole.
 QString fromUtf16(QByteArrayView bytes, bool bigEndian)
 {
     QString text;
-    text.reserve(bytes.size() / 2 + 1);
+    text.reserve(bytes.size() / 2);
     for (qsizetype at = 0; at + 1 < bytes.size(); at += 2) {
         const auto first = uchar(bytes[at]);
         const auto second = uchar(bytes[at + 1]);
         text += QChar(bigEndian ? first << 8 | second : second << 8 | first);
     }
-    if (bytes.size() % 2 != 0)
-        text += QChar::ReplacementCharacter;
     return text;
 }
 
@@ -102,8 +100,12 @@ bool LineDecoder::readLine(QString &line)
 {
     if (!encoding)
         encoding = readByteOrderMark();
-    if (at == bytes.size() && !readMore())
-        return false;
+    // The stream ends where less than a code unit is left: a lone last byte of UTF-16 starts
+    // no line.
+    while (bytes.size() - at < unitSize()) {
+        if (!readMore())
+            return false;
+    }
 
     // The line gathers in the buffer from `at` on, read by read, until its line end shows or
     // KeptLineBytes of it are in.
@@ -116,7 +118,7 @@ bool LineDecoder::readLine(QString &line)
             break;
         end = findLineEnd(at + scanned);
     }
-    // Without a line end, the line runs to the end of the stream, an odd byte of UTF-16 included.
+    // Without a line end, the line runs to the end of the stream.
     const qsizetype length = end >= 0 ? end - at : bytes.size() - at;
     const bool cut = length >= KeptLineBytes;
     decode(QByteArrayView(bytes).sliced(at, std::min(length, KeptLineBytes)), cut, line);

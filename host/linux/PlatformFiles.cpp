@@ -253,46 +253,66 @@ Found lookUp(
     return {name, std::nullopt};
 }
 
+// How many lookups openBeneath() has served.
+std::atomic<quint64> kernelServed {0};
+
+// Whether the walk may still find what openat2 refused: another spelling of a name (ENOENT),
+// a link the kernel does not follow beneath a folder, an absolute one or a magic one (EXDEV,
+// ELOOP), a rename racing with the lookup (EAGAIN), a path longer than one call takes.
+bool walkMayFind(int error)
+{
+    return error == ENOENT || error == EXDEV || error == ELOOP || error == EAGAIN
+        || error == ENAMETOOLONG;
+}
+
 // The kernel's own resolution beneath a folder (openat2, Linux 5.6): links are followed
-// while they stay beneath it, magic links never. It refuses what the walk may still accept
-// (an absolute link back onto the drive, another spelling of a name) and fails on a rename
-// racing with it; the walk then decides. An unopened descriptor where it did not open.
+// while they stay beneath it, magic links never. `flags` hold O_PATH, so what is found is
+// only looked at, never opened; openat2 refuses every flag that O_PATH would ignore. An
+// unopened descriptor leaves the lookup to the walk: where openat2 refused what the walk may
+// still accept, and for good where the call itself is unavailable (an old kernel, or a
+// sandbox that refuses it). Any other failure is the lookup's own.
 Fd openBeneath(int folder, const PathNames &names, int flags)
 {
-    static std::atomic<bool> refused {false};
-    if (names.isEmpty() || refused.load(std::memory_order_relaxed))
+    static std::atomic<bool> unavailable {false};
+    if (names.isEmpty() || unavailable.load(std::memory_order_relaxed))
         return {};
     QByteArray path;
     for (const QString &name : names)
         path += (path.isEmpty() ? QByteArray() : QByteArray("/")) + QFile::encodeName(name);
     open_how how = {};
-    how.flags = quint64(flags | O_CLOEXEC | O_NOCTTY);
+    how.flags = quint64(flags | O_CLOEXEC);
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
     const long fd = ::syscall(SYS_openat2, folder, path.constData(), &how, sizeof how);
-    if (fd < 0 && (errno == ENOSYS || errno == EPERM))
-        refused.store(true, std::memory_order_relaxed); // an old kernel or a sandbox
-    return Fd(int(fd));
+    if (fd >= 0) {
+        kernelServed.fetch_add(1, std::memory_order_relaxed);
+        return Fd(int(fd));
+    }
+    if (errno == ENOSYS || errno == EPERM)
+        unavailable.store(true, std::memory_order_relaxed);
+    else if (!walkMayFind(errno))
+        fail(errno);
+    return {};
 }
 
-// A file to read is looked at through a descriptor that opens nothing (O_PATH) before it is
-// opened for reading, so that a FIFO, a device or a kernel interface is never opened at all:
-// refused unless it is a regular file on a real file system. The file then opened for
-// reading, non-blocking, must be the one looked at. An unopened descriptor when `open` opened
-// nothing (errno says why), or another file than it looked at (a second process swapped the
-// entry meanwhile; errno is EAGAIN).
+// A file to read is found through a descriptor that opens nothing (O_PATH, which `open` adds
+// to its own flags), and refused unless it is a regular file on a real file system: a FIFO, a
+// device or a kernel interface is never opened at all, as opening some devices does something
+// of its own. The file checked is then opened for reading, non-blocking, through the
+// descriptor's own entry in /proc/self/fd: that leads to the very file the descriptor holds,
+// whatever its name has come to lead to meanwhile. An unopened descriptor when `open` found
+// nothing (errno says why).
 template<typename Open> Fd openRegular(Open open)
 {
-    const Fd path = open(O_PATH);
-    if (!path.isOpen())
+    const Fd found = open(O_PATH);
+    if (!found.isOpen())
         return {};
-    const struct stat status = statusOf(path.get());
-    if (!S_ISREG(status.st_mode) || isPseudoFileSystem(path.get()))
+    const struct stat status = statusOf(found.get());
+    if (!S_ISREG(status.st_mode) || isPseudoFileSystem(found.get()))
         failWith(NotRegularFile);
-    Fd fd = open(O_RDONLY | O_NONBLOCK);
-    if (fd.isOpen() && idOf(statusOf(fd.get())) != idOf(status)) {
-        errno = EAGAIN;
-        return {};
-    }
+    const QByteArray held = "/proc/self/fd/" + QByteArray::number(found.get());
+    Fd fd(::open(held.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.isOpen())
+        fail(errno);
     return fd;
 }
 
@@ -833,8 +853,8 @@ public:
         if (!found->status)
             failWith(NoSuchFile);
         Fd fd = openRegular([&](int flags) {
-            return Fd(::openat(
-                walk.folder(), found->name.constData(), flags | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+            return Fd(
+                ::openat(walk.folder(), found->name.constData(), flags | O_NOFOLLOW | O_CLOEXEC));
         });
         if (!fd.isOpen())
             fail(errno);
@@ -904,6 +924,11 @@ std::unique_ptr<OpenedDrive> openDrive(const Drive &drive)
 PathNames spelledAsNamed(const Drive &drive, const PathNames &names)
 {
     return LinuxDrive(drive).spelt(names);
+}
+
+quint64 kernelLookups()
+{
+    return kernelServed.load(std::memory_order_relaxed);
 }
 
 } // namespace host

@@ -17,4 +17,8 @@ inline constexpr QStringView NativeSeparators = u"/";
 // drive.
 PathNames spelledAsNamed(const Drive &drive, const PathNames &names);
 
+// How many lookups beneath a drive's root the kernel's own resolution (openat2) has served in
+// this process; the walk served the others. Tests tell by it which of the two served.
+quint64 kernelLookups();
+
 } // namespace host

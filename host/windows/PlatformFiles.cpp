@@ -1,11 +1,13 @@
 #include "host/PlatformFiles.h"
 
+#include "host/DrivePaths.h"
 #include "host/Failure.h"
 #include "host/windows/FinalPath.h"
 #include "host/windows/Handle.h"
 #include "host/windows/SystemError.h"
 
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 #include <winternl.h>
@@ -33,8 +35,57 @@ QString joined(const QString &root, const PathNames &names)
     return joined(root, names.join(QLatin1Char('\\')));
 }
 
+// Whether `name` is one that Windows gives to a device in every folder ("CON", "nul.txt",
+// "Com1 .log", "LPT1:"): what comes before its first dot or colon, trailing spaces dropped, in
+// any case; the superscript digits count as digits, as Windows counts them.
+bool isDeviceName(QStringView name)
+{
+    static constexpr QStringView Devices[]
+        = {u"CON", u"PRN", u"AUX", u"NUL", u"CONIN$", u"CONOUT$"};
+    static constexpr QStringView Ports[] = {u"COM", u"LPT"};
+    static constexpr QStringView PortDigits = u"123456789\u00B9\u00B2\u00B3";
+    const auto end
+        = std::find_if(name.begin(), name.end(), [](QChar c) { return c == u'.' || c == u':'; });
+    QStringView base = name.first(end - name.begin());
+    while (base.endsWith(u' '))
+        base.chop(1);
+    for (const QStringView device : Devices) {
+        if (base.compare(device, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    for (const QStringView port : Ports) {
+        if (base.size() == port.size() + 1 && base.startsWith(port, Qt::CaseInsensitive)
+            && PortDigits.contains(base.back()))
+            return true;
+    }
+    return false;
+}
+
+// Whether `path` leads to a device rather than to a file: a device's name anywhere in it, or
+// a path into the system's device namespaces ("\\.\COM1", "\\?\GLOBALROOT\...", "\??\...").
+// Of the paths taken as they stand ("\\?\"), only those to a drive or a network share are files.
+bool leadsToDevice(const QString &path)
+{
+    const QString native = QString(path).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    if (native.startsWith(QLatin1String("\\\\.\\")) || native.startsWith(QLatin1String("\\??\\")))
+        return true;
+    if (native.startsWith(QLatin1String("\\\\?\\"))) {
+        const QStringView rest = QStringView(native).mid(4);
+        const bool drive = startsWithDrive(rest) && (rest.size() == 2 || rest[2] == u'\\');
+        if (!drive && !rest.startsWith(u"UNC\\", Qt::CaseInsensitive))
+            return true;
+    }
+    const QStringList names = native.split(QLatin1Char('\\'));
+    return std::any_of(names.cbegin(), names.cend(), isDeviceName);
+}
+
+// Every existing file and folder is opened here, by its path. A path to a device is refused
+// before anything is opened: opening some devices does something of its own, and reading one
+// may wait for ever.
 HANDLE openExisting(const QString &path, DWORD access, DWORD share, DWORD flags)
 {
+    if (leadsToDevice(path))
+        throw Failure(QString::fromLatin1(NotRegularFile));
     return CreateFileW(
         nativeWide(path).c_str(), access, share, nullptr, OPEN_EXISTING, flags, nullptr);
 }

@@ -2,6 +2,7 @@
 #include "host/DrivePaths.h"
 #include "host/Failure.h"
 #include "host/FileServices.h"
+#include "host/linux/PlatformFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,6 +32,8 @@ private Q_SLOTS:
     void resolvedPath();
     void writesTo_data();
     void writesTo();
+    void kernelResolvesWhatItCan_data();
+    void kernelResolvesWhatItCan();
     void drivePath_data();
     void drivePath();
     void rootIsTheDrivesMedium();
@@ -64,6 +67,8 @@ void writeFile(const QString &path)
     QFile file(path);
     QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
 }
+
+enum class Use { Read, Write };
 
 } // namespace
 
@@ -224,6 +229,47 @@ void TestDrivePaths::writesTo()
         QVERIFY(!QFileInfo(landing).isSymLink());
         QCOMPARE(testfiles::readBytes(landing), "new");
     }
+}
+
+void TestDrivePaths::kernelResolvesWhatItCan_data()
+{
+    QTest::addColumn<Use>("use");
+    QTest::addColumn<QString>("drivePath");
+    QTest::addColumn<bool>("kernel");
+
+    QTest::newRow("file by its names") << Use::Read << u"e:\\Icons\\Disk.ico"_s << true;
+    QTest::newRow("file through a link inside") << Use::Read << u"e:\\inner\\Disk.ico"_s << true;
+    QTest::newRow("link to a file") << Use::Read << u"e:\\fileLink"_s << true;
+    QTest::newRow("folder to write into") << Use::Write << u"e:\\Icons\\New.ico"_s << true;
+    QTest::newRow("another spelling") << Use::Read << u"e:\\icons\\DISK.ICO"_s << false;
+    QTest::newRow("absolute link inside") << Use::Read << u"e:\\absolute\\Disk.ico"_s << false;
+    QTest::newRow("folder to write into, another spelling")
+        << Use::Write << u"e:\\ICONS\\New.ico"_s << false;
+}
+
+// Where openat2 is there, the kernel resolves each path it can, beneath the drive's root: it
+// serves exactly one lookup. The walk finds what the kernel does not (another spelling, an
+// absolute link back onto the drive), and every path where openat2 is refused, as it is for
+// the tests run through tests/support/without_openat2.
+void TestDrivePaths::kernelResolvesWhatItCan()
+{
+    QFETCH(Use, use);
+    QFETCH(QString, drivePath);
+    QFETCH(bool, kernel);
+    const bool available = testfiles::openat2Available();
+    if (qEnvironmentVariableIsSet("TARNWICK_OPENAT2_REFUSED"))
+        QVERIFY(!available);
+    const quint64 before = kernelLookups();
+
+    QCOMPARE(testfiles::failureOf([&] {
+        if (use == Use::Read)
+            files.openForReading(drivePath);
+        else
+            files.openForWriting(drivePath);
+    }),
+        u"<no failure>"_s);
+
+    QCOMPARE(kernelLookups() - before, quint64(kernel && available ? 1 : 0));
 }
 
 void TestDrivePaths::drivePath_data()

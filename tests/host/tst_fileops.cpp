@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTest>
+#include <csignal>
 #include <cstddef>
 #include <cstring>
 #include <fcntl.h>
@@ -22,15 +24,17 @@
 using namespace host;
 using namespace Qt::StringLiterals;
 
-// Copying, writing and deleting files on drive e:, a fresh folder per test, through the file
-// services: staged files replace the old ones only on commit(), keep their mode and owner,
-// and leave one spelling of their name.
+// Reading, copying, writing and deleting files on drive e:, a fresh folder per test, through
+// the file services: only regular files are read; staged files replace the old ones only on
+// commit(), keep their mode and owner, and leave one spelling of their name.
 class TestFileOps : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
     void init();
+
+    void readsOnlyTheFileItChecked();
 
     void replacesOnCommit_data();
     void replacesOnCommit();
@@ -118,6 +122,17 @@ std::unique_ptr<PendingFile> stage(FileServices &files, Staging staging, const Q
     return writer;
 }
 
+// Whether the process sleeps inside open(), as a FIFO's writer does until a reader comes
+// (where the system call it is in may not be read, that it sleeps).
+bool waitsInOpen(pid_t pid)
+{
+    const QString proc = u"/proc/%1/"_s.arg(pid);
+    const QList<QByteArray> stat = readBytes(proc + u"stat"_s).split(' ');
+    const QByteArray call = readBytes(proc + u"syscall"_s);
+    return stat.size() > 2 && stat[2] == "S"
+        && (call == "<unreadable>" || call.startsWith(QByteArray::number(SYS_openat) + ' '));
+}
+
 } // namespace
 
 void TestFileOps::init()
@@ -126,6 +141,60 @@ void TestFileOps::init()
     QVERIFY(drive->isValid());
     QVERIFY(writeBytes(path(u"disk.ico"_s), "icon bytes"));
     QVERIFY(QDir(path({})).mkdir(u"folder"_s));
+}
+
+// A second process swaps the file being read and a FIFO over and over: what is read is that
+// file or nothing, and the FIFO is never opened, which would wake a writer that waits for its
+// first reader (at a second name of the FIFO, which nothing swaps). A device would be opened
+// the same way, and opening some devices does something of its own.
+void TestFileOps::readsOnlyTheFileItChecked()
+{
+    constexpr int Rounds = 3000;
+    const QString file = path(u"folder/autorun.inf"_s);
+    const QString fifo = path(u"folder/fifo"_s);
+    QVERIFY(writeBytes(file, "[autorun]\r\n"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QByteArray waiting = QFile::encodeName(path(u"waiting"_s));
+    QCOMPARE(::link(QFile::encodeName(fifo).constData(), waiting.constData()), 0);
+    pid_t writer = ::fork();
+    QVERIFY(writer >= 0);
+    if (writer == 0) {
+        ::open(waiting.constData(), O_WRONLY | O_CLOEXEC);
+        ::_exit(0);
+    }
+    const auto stopWriter = qScopeGuard([&writer] {
+        if (writer > 0) {
+            ::kill(writer, SIGKILL);
+            ::waitpid(writer, nullptr, 0);
+        }
+    });
+    QTRY_VERIFY(waitsInOpen(writer));
+
+    int read = 0;
+    QStringList wrongLines;
+    {
+        Flipper flipper(file, fifo, 30);
+        QVERIFY(flipper.isRunning());
+        for (int round = 0; round < Rounds; ++round) {
+            skipOnFailure([&] {
+                const std::unique_ptr<TextReader> reader
+                    = files().openForReading(u"e:\\folder\\autorun.inf"_s);
+                QString line;
+                if (reader->readLine(line) && line == u"[autorun]"_s)
+                    ++read;
+                else
+                    wrongLines << line;
+            });
+        }
+    }
+    const bool woken = ::waitpid(writer, nullptr, WNOHANG) == writer;
+    if (woken)
+        writer = -1;
+
+    qInfo("%d of %d reads went ahead", read, Rounds);
+    QVERIFY2(!woken, "the FIFO was opened for reading");
+    QCOMPARE(wrongLines, QStringList());
+    QVERIFY(read > 0);
 }
 
 void TestFileOps::replacesOnCommit_data()

@@ -1,8 +1,8 @@
 #include "TestFiles.h"
 #include "host/Failure.h"
 #include "host/FileServices.h"
+#include "host/linux/PlatformFiles.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -10,14 +10,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <csignal>
-#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -123,46 +120,6 @@ QByteArray readAt(int folder, const char *name)
     ::close(fd);
     return bytes;
 }
-
-// A second process that swaps a folder and a link beside it as fast as it can, for at most
-// `seconds` or until stopped.
-class Flipper
-{
-public:
-    // The names are encoded before the fork, so the child only makes system calls.
-    Flipper(const QString &folder, const QString &link, int seconds)
-        : folder(QFile::encodeName(folder))
-        , link(QFile::encodeName(link))
-        , pid(::fork())
-    {
-        if (pid == 0) {
-            const QDeadlineTimer deadline(qint64(seconds) * 1000);
-            while (!deadline.hasExpired()) {
-                for (int i = 0; i < 1000; ++i) {
-                    ::renameat2(AT_FDCWD, this->folder.constData(), AT_FDCWD,
-                        this->link.constData(), RENAME_EXCHANGE);
-                }
-            }
-            ::_exit(0);
-        }
-    }
-    ~Flipper() { stop(); }
-
-    bool isRunning() const { return pid > 0; }
-    void stop()
-    {
-        if (pid <= 0)
-            return;
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        pid = -1;
-    }
-
-private:
-    QByteArray folder;
-    QByteArray link;
-    pid_t pid = -1;
-};
 
 QString run(Action action, const QString &folder, const QString &iconSource)
 {
@@ -324,6 +281,7 @@ void TestMediaWrites::swappedFolderNeverLeadsOffTheMedium()
 
     FileServices files;
     files.setDrives({{u'c', {}, u"/"_s}, {u'e', {}, medium, deviceOf(medium)}});
+    const quint64 kernelBefore = kernelLookups();
     int removed = 0;
     int copied = 0;
     QStringList wrongCopies;
@@ -359,6 +317,8 @@ void TestMediaWrites::swappedFolderNeverLeadsOffTheMedium()
     QCOMPARE(wrongCopies, QStringList());
     QVERIFY(removed > 0);
     QVERIFY(copied > 0);
+    // The kernel resolved paths where it may; the walk all of them where openat2 is refused.
+    QCOMPARE(kernelLookups() > kernelBefore, openat2Available());
     QVERIFY(::umount2(QFile::encodeName(medium).constData(), MNT_DETACH) == 0);
 }
 
@@ -439,6 +399,7 @@ void TestMediaWrites::mediumPulledDuringCopy()
     const int detached
         = ::open(QFile::encodeName(medium).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     QVERIFY(detached >= 0);
+    const quint64 kernelBefore = kernelLookups();
 
     std::atomic<bool> finished {false};
     QString outcome;
@@ -479,6 +440,7 @@ void TestMediaWrites::mediumPulledDuringCopy()
     }
     ::close(detached);
     QCOMPARE(entriesOf(medium), QStringList());
+    QCOMPARE(kernelLookups() > kernelBefore, openat2Available());
 }
 
 QTEST_GUILESS_MAIN(TestMediaWrites)

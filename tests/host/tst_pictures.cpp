@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTest>
 #include <QtEndian>
 #include <algorithm>
@@ -41,6 +43,7 @@ private Q_SLOTS:
     void truncatedIcon();
     void refusesKernelFiles_data();
     void refusesKernelFiles();
+    void loadsALargeIcon();
     void refusesFileLargerThanAPicture();
 
 private:
@@ -361,12 +364,38 @@ void TestPictures::refusesKernelFiles()
         QString::fromLatin1(NotRegularFile));
 }
 
+// A real icon of many large images, as icon tools make them: 19 uncompressed images of
+// 256 x 256, about 5 MiB. ImageMagick's convert makes it here, so no large file is kept.
+void TestPictures::loadsALargeIcon()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("ImageMagick's convert is run on the build machine's side only");
+#endif
+    const QString convert = QStandardPaths::findExecutable(u"convert"_s);
+    if (convert.isEmpty())
+        QSKIP("ImageMagick's convert is not installed (imagemagick)");
+    constexpr int Images = 19;
+    QProcess process;
+    process.start(convert,
+        {u"-size"_s, u"256x256"_s, u"xc:SteelBlue"_s, u"-duplicate"_s, QString::number(Images - 1),
+            u"-compress"_s, u"none"_s, path(u"large.ico"_s)});
+    QVERIFY(process.waitForFinished(-1));
+    QCOMPARE(process.exitCode(), 0);
+    QVERIFY(QFileInfo(path(u"large.ico"_s)).size() > qint64(Images) * 256 * 256 * 4);
+
+    QImage image;
+    QCOMPARE(testfiles::failureOf([&] { image = load(u"large.ico"_s); }), u"<no failure>"_s);
+
+    QCOMPARE(image.size(), QSize(256, 256));
+    QCOMPARE(image.pixelColor(128, 128).rgb(), QColor(u"steelblue"_s).rgb());
+}
+
 // Far more than any icon: refused without being read whole.
 void TestPictures::refusesFileLargerThanAPicture()
 {
-    QByteArray content = png(16, 16);
-    content += QByteArray(qsizetype(8) * 1024 * 1024, '\0');
-    QVERIFY(writeBytes(path(u"disk.png"_s), content));
+    QVERIFY(writeBytes(path(u"disk.png"_s), png(16, 16)));
+    QFile file(path(u"disk.png"_s));
+    QVERIFY(file.resize(qint64(128) * 1024 * 1024));
 
     QCOMPARE(failureOf(u"disk.png"_s), u"The picture file is too large"_s);
 }

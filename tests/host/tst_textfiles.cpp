@@ -161,12 +161,15 @@ void TestTextFiles::decodes_data()
     QTest::newRow("UTF-16 line ends are code units")
         << bytes("\xFF\xFE\r\n\n\r\n\0") << QStringList {u"\u0A0D\u0D0A"_s};
     QTest::newRow("UTF-16 NUL kept") << bytes("\xFF\xFE\0\0a\0") << QStringList {u"\0a"_s};
-    QTest::newRow("odd byte ending UTF-16") << bytes("\xFF\xFE"
-                                                     "A\0B")
-                                            << QStringList {u"A\uFFFD"_s};
-    QTest::newRow("odd byte after a UTF-16 line end") << bytes("\xFF\xFE"
-                                                               "A\0\r\0B")
-                                                      << QStringList {u"A"_s, u"\uFFFD"_s};
+    QTest::newRow("odd byte ending UTF-16 dropped") << bytes("\xFF\xFE"
+                                                             "i\0c\0o\0n\0=\0o\0d\0d\0B")
+                                                    << QStringList {u"icon=odd"_s};
+    QTest::newRow("odd byte after a UTF-16 line end, no line") << bytes("\xFF\xFE"
+                                                                        "A\0\r\0B")
+                                                               << QStringList {u"A"_s};
+    QTest::newRow("odd byte after a UTF-16BE BOM, no line") << bytes("\xFE\xFF"
+                                                                     "A")
+                                                            << QStringList();
     QTest::newRow("UTF-16LE BOM alone") << bytes("\xFF\xFE") << QStringList();
 }
 

@@ -17,6 +17,16 @@
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #endif
+#ifdef Q_OS_LINUX
+#include <QDeadlineTimer>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace testfiles {
 
@@ -71,6 +81,62 @@ inline quint64 deviceOf(const QString &path)
     struct stat status = {};
     return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_dev : 0;
 }
+#endif
+
+#ifdef Q_OS_LINUX
+// Whether this process may resolve paths through openat2: not on a kernel older than it, nor
+// under a seccomp filter that refuses it (tests/support/without_openat2 sets one).
+inline bool openat2Available()
+{
+    open_how how = {};
+    how.flags = O_PATH | O_CLOEXEC;
+    const long fd = ::syscall(SYS_openat2, AT_FDCWD, "/", &how, sizeof how);
+    if (fd >= 0)
+        ::close(int(fd));
+    return fd >= 0;
+}
+
+// A second process that swaps two entries (a folder and a link beside it, a file and a FIFO)
+// as fast as it can, for at most `seconds` or until stopped.
+class Flipper
+{
+public:
+    // The names are encoded before the fork, so the child only makes system calls.
+    Flipper(const QString &first, const QString &second, int seconds)
+        : first(QFile::encodeName(first))
+        , second(QFile::encodeName(second))
+        , pid(::fork())
+    {
+        if (pid == 0) {
+            const QDeadlineTimer deadline(qint64(seconds) * 1000);
+            while (!deadline.hasExpired()) {
+                for (int i = 0; i < 1000; ++i) {
+                    ::renameat2(AT_FDCWD, this->first.constData(), AT_FDCWD,
+                        this->second.constData(), RENAME_EXCHANGE);
+                }
+            }
+            ::_exit(0);
+        }
+    }
+    ~Flipper() { stop(); }
+    Flipper(const Flipper &) = delete;
+    Flipper &operator=(const Flipper &) = delete;
+
+    bool isRunning() const { return pid > 0; }
+    void stop()
+    {
+        if (pid <= 0)
+            return;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+
+private:
+    QByteArray first;
+    QByteArray second;
+    pid_t pid = -1;
+};
 #endif
 
 // The names in a folder, hidden ones too, in byte order.

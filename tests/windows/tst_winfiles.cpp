@@ -1,6 +1,6 @@
 // The Windows side of the file services, on the removable drive t: of the Wine prefix that
 // wine-prefix.sh sets up: its folder "inside" links to its own folder "sub", "outside" to a
-// folder off the drive.
+// folder off the drive; its serial port COM9 is a file off the drive.
 #include "host/PlatformFiles.h"
 #include "host/TextFiles.h"
 #include "host/windows/SystemError.h"
@@ -71,6 +71,12 @@ private Q_SLOTS:
     void linksStayOnTheDrive();
     void readsOnlyFiles_data();
     void readsOnlyFiles();
+    void refusesDevices_data();
+    void refusesDevices();
+    void readsNamesLikeDevices_data();
+    void readsNamesLikeDevices();
+    void refusesDeviceNamespaces_data();
+    void refusesDeviceNamespaces();
     void failureIsOneLine_data();
     void failureIsOneLine();
 
@@ -242,6 +248,86 @@ void TestWindowsFiles::readsOnlyFiles()
     QFETCH(QString, failure);
     const std::unique_ptr<host::OpenedDrive> drive = host::openDrive(DriveT);
     QCOMPARE(failureOf([&] { drive->openFile(names); }), failure);
+}
+
+void TestWindowsFiles::refusesDevices_data()
+{
+    QTest::addColumn<host::PathNames>("names");
+    QTest::newRow("console") << host::PathNames {u"CON"_s};
+    QTest::newRow("null device, with an extension") << host::PathNames {u"nul.txt"_s};
+    QTest::newRow("in a folder") << host::PathNames {u"sub"_s, u"Aux.ico"_s};
+    QTest::newRow("printer, two extensions") << host::PathNames {u"PRN.tar.gz"_s};
+    QTest::newRow("serial port") << host::PathNames {u"COM9"_s};
+    QTest::newRow("serial port, any case and extension") << host::PathNames {u"cOm9.ico"_s};
+    QTest::newRow("serial port, trailing dots and spaces") << host::PathNames {u"COM9. . "_s};
+    QTest::newRow("serial port, spaces before the extension") << host::PathNames {u"com9  .txt"_s};
+    QTest::newRow("serial port, a stream") << host::PathNames {u"COM9:data"_s};
+    QTest::newRow("parallel port") << host::PathNames {u"lpt1"_s};
+    QTest::newRow("superscript digit") << host::PathNames {u"COM\u00B9.ico"_s};
+    QTest::newRow("console input") << host::PathNames {u"CONIN$"_s};
+    QTest::newRow("console output") << host::PathNames {u"conout$.log"_s};
+}
+
+// A device's name, in any folder of the drive, opens the device, not a file: refused before
+// anything is opened. COM9 is a file off the drive, which an opening would read.
+void TestWindowsFiles::refusesDevices()
+{
+    QFETCH(host::PathNames, names);
+    const std::unique_ptr<host::OpenedDrive> drive = host::openDrive(DriveT);
+    const QString notRegular = QString::fromLatin1(host::NotRegularFile);
+
+    QCOMPARE(failureOf([&] { drive->openFile(names); }), notRegular);
+    QCOMPARE(failureOf([&] { drive->resolve(names); }), notRegular);
+}
+
+void TestWindowsFiles::readsNamesLikeDevices_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("longer name") << u"CONSOLE.txt"_s;
+    QTest::newRow("two digits") << u"COM10"_s;
+    QTest::newRow("device name inside") << u"my.nul"_s;
+    QTest::newRow("leading space") << u" aux.ico"_s;
+}
+
+// Only a device's own name is one: names that begin or end alike are files.
+void TestWindowsFiles::readsNamesLikeDevices()
+{
+    QFETCH(QString, name);
+    QFile file(folder->filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("a file") > 0);
+    file.close();
+    const std::unique_ptr<host::OpenedDrive> drive = host::openDrive(DriveT);
+    char bytes[16] = {};
+
+    qsizetype got = 0;
+    QCOMPARE(failureOf([&] {
+        got = drive->openFile(folderNames + host::PathNames {name})->read(bytes, sizeof bytes);
+    }),
+        u"<no failure>"_s);
+    QCOMPARE(QByteArray(bytes, got), QByteArray("a file"));
+}
+
+void TestWindowsFiles::refusesDeviceNamespaces_data()
+{
+    QTest::addColumn<QString>("root");
+    QTest::newRow("device namespace") << u"\\\\.\\COM9"_s;
+    QTest::newRow("device namespace, forward slashes") << u"//./COM9"_s;
+    QTest::newRow("a drive through the device namespace") << u"\\\\.\\T:\\"_s;
+    QTest::newRow("global root") << u"\\\\?\\GLOBALROOT\\Device\\Null"_s;
+    QTest::newRow("a device without parsing") << u"\\\\?\\COM9"_s;
+    QTest::newRow("object manager's own") << u"\\??\\T:\\"_s;
+}
+
+// A root in the system's device namespaces rather than on a drive: refused before anything is
+// opened.
+void TestWindowsFiles::refusesDeviceNamespaces()
+{
+    QFETCH(QString, root);
+
+    QCOMPARE(failureOf([&] {
+        host::openDrive({u't', {}, root, 0});
+    }),
+        QString::fromLatin1(host::NotRegularFile));
 }
 
 void TestWindowsFiles::failureIsOneLine_data()

@@ -6,7 +6,9 @@
 #   t:  a removable drive with the label TARNTEST, a folder beside the prefix, with an
 #       autorun.inf naming a program and the program's own icon; its folder "inside" is a
 #       link to its own folder "sub", "outside" a link out of the drive;
-#   u:  a CD drive without a disc.
+#   u:  a CD drive without a disc;
+#   com9: a serial port that is a file off the drives, so that a test sees whether a device
+#       name was opened.
 #
 #   wine-prefix.sh PREFIX          set up and start the server
 #   wine-prefix.sh --stop PREFIX   stop the server
@@ -42,10 +44,12 @@ echo "inside the drive" >"$drives/t/sub/file.txt"
 cp "$(dirname "$0")/../../resources/tarnwick.ico" "$drives/t/Tarnstick.ico"
 printf '[autorun]\r\nOPEN=Setup\\Install.exe\r\nICON=Tarnstick.ico\r\n' >"$drives/t/autorun.inf"
 echo "outside the drive" >"$drives/outside/file.txt"
+echo "a serial port" >"$drives/com9"
 ln -sfn sub "$drives/t/inside"
 ln -sfn "$drives/outside" "$drives/t/outside"
 ln -sfn "$drives/t" "$prefix/dosdevices/t:"
 ln -sfn "$drives/no-disc" "$prefix/dosdevices/u:"
+ln -sfn "$drives/com9" "$prefix/dosdevices/com9"
 
 # Every Wine process here has its output in a log: a wine server it starts stays behind,
 # and would keep ctest waiting for the end of the output it inherited.
