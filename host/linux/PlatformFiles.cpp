@@ -123,10 +123,11 @@ EntryKind kindOf(const struct stat &status)
     return EntryKind::Other;
 }
 
-// Kernel interfaces that look like files: reading one may block forever (/proc/kmsg), never
-// end, or tell what is not the medium's (/proc/self/environ). devtmpfs (/dev) reports
+// Whether the file lies on one of the kernel's interfaces that look like files, which are never
+// read: reading one may block forever (/proc/kmsg), never end, or tell what is not the
+// medium's (/proc/self/environ). devtmpfs (/dev) reports
 // tmpfs's type and cannot be told apart; its entries are devices, which are refused anyway.
-bool isPseudoFileSystem(int fd)
+bool onKernelInterface(int fd)
 {
     struct statfs system = {};
     if (::fstatfs(fd, &system) != 0)
@@ -307,7 +308,7 @@ template<typename Open> Fd openRegular(Open open)
     if (!found.isOpen())
         return {};
     const struct stat status = statusOf(found.get());
-    if (!S_ISREG(status.st_mode) || isPseudoFileSystem(found.get()))
+    if (!S_ISREG(status.st_mode) || onKernelInterface(found.get()))
         failWith(NotRegularFile);
     const QByteArray held = "/proc/self/fd/" + QByteArray::number(found.get());
     Fd fd(::open(held.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
