@@ -236,10 +236,9 @@ void Editor::SaveAutorun()
 
 void Editor::giveIconBack(const QString &chosenIcon)
 {
-    if (fields.icon() == chosenIcon)
-        return;
-    fields.setIcon(chosenIcon);
-    host::skipOnFailure([&] { fields.setPreview(system.loadPicture(typedPath(chosenIcon))); });
+    // The preview never changed: it still shows what it showed before the save.
+    if (fields.icon() != chosenIcon)
+        fields.setIcon(chosenIcon);
 }
 
 void Editor::RemoveAutorun()

@@ -27,7 +27,8 @@ public:
 private:
     // LoadDrive's reading of the open autorun.inf; a failing step is skipped.
     void readAutorun(host::TextReader &file);
-    // A failed save shows the icon the user chose again, not the copy's name.
+    // A failed save shows the icon the user chose again, not the copy's name; the preview
+    // stays as it was.
     void giveIconBack(const QString &chosenIcon);
     // RemoveAutorun's icon question, asked once more when a deletion fails on the normal path.
     void offerIconDeletion(bool afterFailure);

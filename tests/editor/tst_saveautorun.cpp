@@ -211,6 +211,7 @@ void TestSaveAutorun::copiesAForeignIcon()
     QVERIFY(!fields.preview().isNull());
 }
 
+// The failed save gives the empty icon path back and leaves the preview as it was.
 void TestSaveAutorun::copyWithEmptyIconFails()
 {
     FakeHost host;
@@ -219,12 +220,16 @@ void TestSaveAutorun::copyWithEmptyIconFails()
     FakeFields fields(u"c: [x]"_s);
     enter(fields, u"new.exe"_s, QString());
     fields.setCopyIcon(1);
+    QImage shown(8, 8, QImage::Format_ARGB32);
+    shown.fill(Qt::blue);
+    fields.setPreview(shown);
 
     editor::Editor(fields, host).SaveAutorun();
 
     QCOMPARE(host.messages,
         QStringList {u"You can't save to c: [x]\r\nReason: No such file or directory"_s});
     QCOMPARE(fields.icon(), QString());
+    QCOMPARE(fields.preview(), shown);
     QCOMPARE(fields.run(), u"new.exe"_s);
     QCOMPARE(host.readFile(u'c', u"autorun.inf"_s), "[autorun]\r\nOPEN=old.exe\r\n"_ba);
     QVERIFY(!host.exists(u'c', u"Autorunc.ico"_s));
@@ -282,7 +287,8 @@ void TestSaveAutorun::failedSaveGivesTheIconBack_data()
 }
 
 // With the copy box checked, TIcon names the copy while the save runs; when the save fails,
-// the user's own icon and its picture are back, so OK once the fault is mended saves it.
+// the user's own icon is back, so OK once the fault is mended saves it. The preview never
+// changed.
 void TestSaveAutorun::failedSaveGivesTheIconBack()
 {
     QFETCH(bool, sourceThere);
@@ -308,8 +314,7 @@ void TestSaveAutorun::failedSaveGivesTheIconBack()
 
     QCOMPARE(host.messages, QStringList {u"You can't save to c: [x]\r\nReason: "_s + reason});
     QCOMPARE(fields.icon(), u"d:\\art\\disk.png"_s);
-    // Reloaded from the user's path; when that fails, the preview keeps what it showed.
-    QCOMPARE(fields.preview().pixelColor(0, 0), sourceThere ? QColor(Qt::red) : QColor(Qt::blue));
+    QCOMPARE(fields.preview(), shown);
     QVERIFY(!host.exists(u'c', u"Autorunc.ico"_s));
 
     if (sourceThere)
