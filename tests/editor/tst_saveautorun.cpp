@@ -23,12 +23,18 @@ QByteArray utf16WithBom(const QString &text)
     return bytes;
 }
 
-// Fields as a loaded drive c: [x] has them, with the flags the tick would set.
-void enter(FakeFields &fields, const QString &run, const QString &icon)
+// Fields as a loaded drive has them, with the flags the tick would set; the texts typed since
+// the load, or set by the program.
+void enter(FakeFields &fields, const QString &run, const QString &icon, bool typed = false)
 {
     fields.setEnabledAll(1);
-    fields.setRun(run);
-    fields.setIcon(icon);
+    if (typed) {
+        fields.typeRun(run);
+        fields.typeIcon(icon);
+    } else {
+        fields.setRun(run);
+        fields.setIcon(icon);
+    }
     fields.setEnabledRun(run.isEmpty() ? 0 : 1);
     fields.setEnabledIcon(icon.isEmpty() ? 0 : 1);
 }
@@ -44,8 +50,9 @@ private Q_SLOTS:
     void writtenBytes();
     void flagsDecideTheLines_data();
     void flagsDecideTheLines();
-    void nativePathIsWrittenInDriveForm_data();
-    void nativePathIsWrittenInDriveForm();
+    void platformPathInDriveFormOnlyWhenTyped_data();
+    void platformPathInDriveFormOnlyWhenTyped();
+    void storedValuesSaveAsStored();
     void refusesALineBreak_data();
     void refusesALineBreak();
     void failedSaveGivesTheIconBack_data();
@@ -134,33 +141,72 @@ void TestSaveAutorun::flagsDecideTheLines()
     QCOMPARE(host.readFile(u'c', u"autorun.inf"_s), bytes);
 }
 
-void TestSaveAutorun::nativePathIsWrittenInDriveForm_data()
+void TestSaveAutorun::platformPathInDriveFormOnlyWhenTyped_data()
 {
-    QTest::addColumn<QChar>("drive");
-    QTest::addColumn<QString>("below");
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("another drive")
-        << QChar(u'd') << u"/Art/Disk.ico"_s << "[autorun]\r\nICON=d:\\Art\\Disk.ico\r\n"_ba;
-    QTest::newRow("the drive itself, stripped")
-        << QChar(u'c') << u"/Art/Disk.ico"_s << "[autorun]\r\nICON=Art\\Disk.ico\r\n"_ba;
+    // "<d>" and "<e>" stand for the folders of drives d: and e:; c: is the system's root.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("typed");
+    QTest::addColumn<QString>("written");
+
+    QTest::newRow("typed, a file on another drive")
+        << u"<d>/Art/Disk.ico"_s << true << u"d:\\Art\\Disk.ico"_s;
+    QTest::newRow("typed, a file on the drive itself, stripped")
+        << u"<e>/Art/Disk.ico"_s << true << u"Art\\Disk.ico"_s;
+    QTest::newRow("typed, a folder") << u"<d>/Art"_s << true << u"d:\\Art"_s;
+    QTest::newRow("typed, missing on a drive")
+        << u"<d>/Art/None.ico"_s << true << u"<d>/Art/None.ico"_s;
+    QTest::newRow("typed, naming nothing on this system")
+        << u"/autorun/setup.exe"_s << true << u"/autorun/setup.exe"_s;
+    QTest::newRow("set, naming a file on another drive")
+        << u"<d>/Art/Disk.ico"_s << false << u"<d>/Art/Disk.ico"_s;
+    QTest::newRow("set, from the root")
+        << u"/autorun/setup.exe"_s << false << u"/autorun/setup.exe"_s;
 }
 
-// A platform path typed by hand is written as the drive-form path it names.
-void TestSaveAutorun::nativePathIsWrittenInDriveForm()
+// A platform path typed since the last load is written as the drive-form path it names, when
+// it names something on a listed drive; every other value as StripSameDrive leaves it.
+void TestSaveAutorun::platformPathInDriveFormOnlyWhenTyped()
 {
-    QFETCH(QChar, drive);
-    QFETCH(QString, below);
-    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QFETCH(bool, typed);
+    QFETCH(QString, written);
     FakeHost host;
-    host.addDrive(u'c', u"x"_s);
+    host.addDrive(u'c', QString(), u"/"_s);
     host.addDrive(u'd');
-    FakeFields fields(u"c: [x]"_s);
-    enter(fields, QString(), host.root(drive) + below);
+    host.addDrive(u'e', u"x"_s);
+    host.writeFile(u'd', u"Art/Disk.ico"_s, pictureBytes(Qt::red));
+    host.writeFile(u'e', u"Art/Disk.ico"_s, pictureBytes(Qt::red));
+    const auto fill = [&](QString value) {
+        return value.replace(u"<d>"_s, host.root(u'd')).replace(u"<e>"_s, host.root(u'e'));
+    };
+    FakeFields fields(u"e: [x]"_s);
+    enter(fields, fill(text), fill(text), typed);
 
     editor::Editor(fields, host).SaveAutorun();
 
     QCOMPARE(host.messages, QStringList());
-    QCOMPARE(host.readFile(u'c', u"autorun.inf"_s), bytes);
+    QCOMPARE(host.readFile(u'e', u"autorun.inf"_s),
+        u"[autorun]\r\nOPEN=%1\r\nICON=%1\r\n"_s.arg(fill(written)).toLatin1());
+}
+
+// Values from the root, read from the file, are written back as they stand: on the medium they
+// name its own files, whatever the system's root holds.
+void TestSaveAutorun::storedValuesSaveAsStored()
+{
+    FakeHost host;
+    host.addDrive(u'c', QString(), u"/"_s);
+    host.addDrive(u'e', u"x"_s);
+    const QByteArray stored = "[autorun]\r\nOPEN=/autorun/setup.exe\r\nICON=/autorun/disk.ico\r\n";
+    host.writeFile(u'e', u"autorun.inf"_s, stored);
+    FakeFields fields(u"e: [x]"_s);
+    editor::Editor editor(fields, host);
+    editor.LoadDrive();
+    editor.SyncFields();
+
+    editor.SaveAutorun();
+
+    QCOMPARE(host.messages, QStringList());
+    QCOMPARE(host.readFile(u'e', u"autorun.inf"_s), stored);
 }
 
 void TestSaveAutorun::reloadShowsWhatWasWritten()
@@ -179,16 +225,25 @@ void TestSaveAutorun::reloadShowsWhatWasWritten()
 
 void TestSaveAutorun::copiesAForeignIcon_data()
 {
+    // "<d>" stands for the folder of drive d:.
     QTest::addColumn<QString>("icon");
+    QTest::addColumn<bool>("typed");
     QTest::addColumn<QChar>("sourceDrive");
     QTest::addColumn<QString>("sourcePath");
-    QTest::newRow("another drive") << u"d:\\art\\disk.ico"_s << QChar(u'd') << u"art/disk.ico"_s;
-    QTest::newRow("relative to the drive") << u"pics\\x.ico"_s << QChar(u'c') << u"pics/x.ico"_s;
+    QTest::newRow("another drive")
+        << u"d:\\art\\disk.ico"_s << false << QChar(u'd') << u"art/disk.ico"_s;
+    QTest::newRow("relative to the drive")
+        << u"pics\\x.ico"_s << false << QChar(u'c') << u"pics/x.ico"_s;
+    QTest::newRow("a platform path typed")
+        << u"<d>/art/disk.ico"_s << true << QChar(u'd') << u"art/disk.ico"_s;
+    QTest::newRow("a path from the root, set")
+        << u"/pics/x.ico"_s << false << QChar(u'c') << u"pics/x.ico"_s;
 }
 
 void TestSaveAutorun::copiesAForeignIcon()
 {
     QFETCH(QString, icon);
+    QFETCH(bool, typed);
     QFETCH(QChar, sourceDrive);
     QFETCH(QString, sourcePath);
     FakeHost host;
@@ -197,7 +252,7 @@ void TestSaveAutorun::copiesAForeignIcon()
     const QByteArray picture = pictureBytes(Qt::red);
     host.writeFile(sourceDrive, sourcePath, picture);
     FakeFields fields(u"c: [x]"_s);
-    enter(fields, QString(), icon);
+    enter(fields, QString(), QString(icon).replace(u"<d>"_s, host.root(u'd')), typed);
     fields.setCopyIcon(1);
 
     editor::Editor(fields, host).SaveAutorun();
@@ -279,23 +334,32 @@ void TestSaveAutorun::refusesALineBreak()
 void TestSaveAutorun::failedSaveGivesTheIconBack_data()
 {
     // Either the copy's source is missing, or its picture is there and a folder named
-    // autorun.inf stands in the way of the file.
+    // autorun.inf stands in the way of the file. "<d>" stands for the folder of drive d:.
+    QTest::addColumn<QString>("icon");
+    QTest::addColumn<bool>("typed");
     QTest::addColumn<bool>("sourceThere");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("copy source missing") << false << u"No such file or directory"_s;
-    QTest::newRow("autorun.inf cannot be written") << true << u"Not a regular file"_s;
+    QTest::newRow("copy source missing")
+        << u"d:\\art\\disk.png"_s << false << false << u"No such file or directory"_s;
+    QTest::newRow("autorun.inf cannot be written")
+        << u"d:\\art\\disk.png"_s << false << true << u"Not a regular file"_s;
+    QTest::newRow("copy source missing, typed as a platform path")
+        << u"<d>/art/disk.png"_s << true << false << u"No such file or directory"_s;
 }
 
 // With the copy box checked, TIcon names the copy while the save runs; when the save fails,
-// the user's own icon is back, so OK once the fault is mended saves it. The preview never
-// changed.
+// the user's own icon is back, typed as it was, so OK once the fault is mended saves it. The
+// preview never changed.
 void TestSaveAutorun::failedSaveGivesTheIconBack()
 {
+    QFETCH(QString, icon);
+    QFETCH(bool, typed);
     QFETCH(bool, sourceThere);
     QFETCH(QString, reason);
     FakeHost host;
     host.addDrive(u'c', u"x"_s);
     host.addDrive(u'd');
+    icon.replace(u"<d>"_s, host.root(u'd'));
     const QByteArray picture = pictureBytes(Qt::red);
     const QString inTheWay = host.root(u'c') + u"/autorun.inf"_s;
     if (sourceThere) {
@@ -303,7 +367,7 @@ void TestSaveAutorun::failedSaveGivesTheIconBack()
         QVERIFY(QDir().mkdir(inTheWay));
     }
     FakeFields fields(u"c: [x]"_s);
-    enter(fields, QString(), u"d:\\art\\disk.png"_s);
+    enter(fields, QString(), icon, typed);
     fields.setCopyIcon(1);
     QImage shown(8, 8, QImage::Format_ARGB32);
     shown.fill(Qt::blue);
@@ -313,7 +377,8 @@ void TestSaveAutorun::failedSaveGivesTheIconBack()
     editor.SaveAutorun();
 
     QCOMPARE(host.messages, QStringList {u"You can't save to c: [x]\r\nReason: "_s + reason});
-    QCOMPARE(fields.icon(), u"d:\\art\\disk.png"_s);
+    QCOMPARE(fields.icon(), icon);
+    QCOMPARE(fields.iconTyped(), typed);
     QCOMPARE(fields.preview(), shown);
     QVERIFY(!host.exists(u'c', u"Autorunc.ico"_s));
 

@@ -19,11 +19,25 @@ template<typename T> bool change(T &field, const T &value, int &counter)
 void FakeFields::setRun(const QString &text)
 {
     change(runText, text, changes.run);
+    runTypedMark = false;
 }
 
 void FakeFields::setIcon(const QString &text)
 {
     change(iconText, text, changes.icon);
+    iconTypedMark = false;
+}
+
+void FakeFields::typeRun(const QString &text)
+{
+    change(runText, text, changes.run);
+    runTypedMark = true;
+}
+
+void FakeFields::typeIcon(const QString &text)
+{
+    change(iconText, text, changes.icon);
+    iconTypedMark = true;
 }
 
 void FakeFields::setPreview(const QImage &image)
