@@ -218,9 +218,12 @@ void Editor::SaveAutorun()
             iconCopy = system.copyFile(source, DriveRoot(drive) + u'\\' + fields.icon());
         }
         const QString iconValue = writtenValue(fields.icon(), fields.iconTyped());
+        // The lines the save does not edit stay, as the file holds them now.
+        const QStringList kept = KeptAutorunLines(replacedLines(AutorunPath(drive)));
         const std::unique_ptr<host::TextWriter> file = system.openForWriting(AutorunPath(drive));
-        const QStringList lines = AutorunLines(
-            fields.enabledRun() != 0, runValue, fields.enabledIcon() != 0, iconValue);
+        const QStringList lines
+            = AutorunLines(fields.enabledRun() != 0, runValue, fields.enabledIcon() != 0, iconValue)
+            + kept;
         for (const QString &line : lines)
             file->writeLine(line);
         file->close();
@@ -234,6 +237,23 @@ void Editor::SaveAutorun()
         return;
     }
     LoadDrive();
+}
+
+QStringList Editor::replacedLines(const QString &path)
+{
+    std::unique_ptr<host::TextReader> file;
+    try {
+        file = system.openForReading(path);
+    } catch (const host::Failure &failure) {
+        if (host::isMissingFile(failure))
+            return {};
+        throw;
+    }
+    QStringList lines;
+    QString line;
+    while (file->readLine(line))
+        lines << line;
+    return lines;
 }
 
 void Editor::giveIconBack(const QString &chosenIcon, bool typed)

@@ -27,6 +27,10 @@ public:
 private:
     // LoadDrive's reading of the open autorun.inf; a failing step is skipped.
     void readAutorun(host::TextReader &file);
+    // SaveAutorun's reading of the autorun.inf it replaces: its lines as read, none when there
+    // is no such file. A file that is there but cannot be read fails the save, since replacing
+    // it would drop lines the user never saw.
+    QStringList replacedLines(const QString &path);
     // A failed save shows the icon the user chose again, not the copy's name; the preview
     // stays as it was.
     void giveIconBack(const QString &chosenIcon, bool typed);

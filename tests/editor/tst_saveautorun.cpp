@@ -4,7 +4,10 @@
 #include "editor/Editor.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -50,6 +53,11 @@ private Q_SLOTS:
     void writtenBytes();
     void flagsDecideTheLines_data();
     void flagsDecideTheLines();
+    void keepsTheLinesItDoesNotEdit_data();
+    void keepsTheLinesItDoesNotEdit();
+    void keptLinesAreReadWhenSaving();
+    void unreadableFileFailsTheSave_data();
+    void unreadableFileFailsTheSave();
     void platformPathInDriveFormOnlyWhenTyped_data();
     void platformPathInDriveFormOnlyWhenTyped();
     void storedValuesSaveAsStored();
@@ -139,6 +147,116 @@ void TestSaveAutorun::flagsDecideTheLines()
     editor::Editor(fields, host).SaveAutorun();
 
     QCOMPARE(host.readFile(u'c', u"autorun.inf"_s), bytes);
+}
+
+void TestSaveAutorun::keepsTheLinesItDoesNotEdit_data()
+{
+    QTest::addColumn<QByteArray>("old");
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray own = "[autorun]\r\nOPEN=new.exe\r\nICON=new.ico\r\n";
+
+    QTest::newRow("label, action, a comment and a [Content] section")
+        << "[autorun]\r\nopen=old.exe\r\nlabel=My Disk\r\naction=Install Tarnwick\r\n"
+           "icon=old.ico\r\n; made by hand\r\n\r\n[Content]\r\nMusicFiles=false\r\n"_ba
+        << own
+            + "label=My Disk\r\naction=Install Tarnwick\r\n; made by hand\r\n[Content]\r\n"
+              "MusicFiles=false\r\n";
+    QTest::newRow("another section's own open= and icon=")
+        << "[Driver]\r\nopen=driver.exe\r\nICON=driver.ico\r\n[AutoRun]\r\nopen=old.exe\r\n"_ba
+        << own + "[Driver]\r\nopen=driver.exe\r\nICON=driver.ico\r\n";
+    QTest::newRow("only Tarnwick's own lines")
+        << "[autorun]\r\nOPEN=old.exe\r\nICON=old.ico\r\n"_ba << own;
+    QTest::newRow("only Tarnwick's own lines, spelt otherwise")
+        << "[AutoRun]\nopen=old.exe\n\nIcon=old.ico"_ba << own;
+    QTest::newRow("a kept line beyond Windows-1252: UTF-16LE")
+        << "[autorun]\r\nlabel=\xce\xa9mega\r\n"_ba
+        << utf16WithBom(QString::fromLatin1(own) + u"label=Ωmega\r\n"_s);
+    QTest::newRow("a UTF-16 file's lines in Windows-1252") << utf16WithBom(
+        u"[autorun]\r\nopen=old.exe\r\nlabel=Café\r\n"_s) << own + "label=Caf\xe9\r\n";
+    QTest::newRow("a line too long to keep whole goes")
+        << "[autorun]\r\nlabel="_ba + QByteArray(host::KeptLineLength, 'x') + "\r\nlabel=short\r\n"
+        << own + "label=short\r\n";
+}
+
+// A save rewrites the header and [autorun]'s open= and icon= lines, and keeps every other line
+// of the file it replaces after them.
+void TestSaveAutorun::keepsTheLinesItDoesNotEdit()
+{
+    QFETCH(QByteArray, old);
+    QFETCH(QByteArray, bytes);
+    FakeHost host;
+    host.addDrive(u'c', u"x"_s);
+    host.writeFile(u'c', u"autorun.inf"_s, old);
+    FakeFields fields(u"c: [x]"_s);
+    enter(fields, u"new.exe"_s, u"new.ico"_s);
+
+    editor::Editor(fields, host).SaveAutorun();
+
+    // The reload tells of the kept lines that the reading rules do not know, as any load does.
+    for (const QString &message : std::as_const(host.messages))
+        QVERIFY2(message.startsWith(u"Unknown line: '"_s), qPrintable(message));
+    QCOMPARE(host.readFile(u'c', u"autorun.inf"_s), bytes);
+}
+
+// What is kept is what the file holds when the save runs, not when it was loaded.
+void TestSaveAutorun::keptLinesAreReadWhenSaving()
+{
+    FakeHost host;
+    host.addDrive(u'c', u"x"_s);
+    host.writeFile(u'c', u"autorun.inf"_s, "[autorun]\r\nopen=old.exe\r\nlabel=Loaded\r\n");
+    FakeFields fields(u"c: [x]"_s);
+    editor::Editor editor(fields, host);
+    editor.LoadDrive();
+    editor.SyncFields();
+    host.messages.clear();
+    host.writeFile(u'c', u"autorun.inf"_s, "[autorun]\r\nopen=later.exe\r\nlabel=Later\r\n");
+
+    editor.SaveAutorun();
+
+    QCOMPARE(
+        host.readFile(u'c', u"autorun.inf"_s), "[autorun]\r\nOPEN=old.exe\r\nlabel=Later\r\n"_ba);
+}
+
+void TestSaveAutorun::unreadableFileFailsTheSave_data()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("a FIFO and a link need a Unix file system");
+#endif
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a FIFO") << u"fifo"_s << u"Not a regular file"_s;
+    QTest::newRow("a link off the drive") << u"link"_s << u"The path leads outside the drive"_s;
+}
+
+// An autorun.inf that is there but cannot be read is not replaced: that would drop its lines
+// unseen. The save fails with the reason, and the entry stays as it was.
+void TestSaveAutorun::unreadableFileFailsTheSave()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    FakeHost host;
+    host.addDrive(u'c', u"x"_s);
+    const QString path = host.root(u'c') + u"/autorun.inf"_s;
+    QTemporaryDir outside;
+    QVERIFY(testfiles::writeBytes(outside.filePath(u"autorun.inf"_s), "[autorun]\r\n"));
+    if (kind == u"fifo"_s)
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link(outside.filePath(u"autorun.inf"_s), path));
+    FakeFields fields(u"c: [x]"_s);
+    enter(fields, u"new.exe"_s, QString());
+
+    editor::Editor(fields, host).SaveAutorun();
+
+    QCOMPARE(host.messages, QStringList {u"You can't save to c: [x]\r\nReason: "_s + reason});
+    const QFileInfo entry(path);
+    QCOMPARE(entry.isSymLink(), kind == u"link"_s);
+    QCOMPARE(entry.isFile(), kind == u"link"_s);
+    QCOMPARE(QDir(host.root(u'c'))
+                 .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList {u"autorun.inf"_s});
+#endif
 }
 
 void TestSaveAutorun::platformPathInDriveFormOnlyWhenTyped_data()
