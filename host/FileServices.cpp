@@ -114,7 +114,7 @@ QString FileServices::drivePath(const QString &text, const QString &drive) const
 
 QString FileServices::fromNativePath(const QString &text)
 {
-    const QString named = paths.driveFormOf(text);
+    QString named = paths.driveFormOf(text);
     if (named.isEmpty())
         return text;
     // Only a path that leads to something on its drive is that drive's: any other stays as
