@@ -1,6 +1,7 @@
 #include "editor/Editor.h"
 
 #include "editor/DisplayRules.h"
+#include "editor/FieldPaths.h"
 #include "editor/Rules.h"
 
 #include <algorithm>
@@ -169,23 +170,27 @@ void Editor::SaveAutorun()
     host::Host::Operation operation(system);
     const QString drive = fields.drive();
     const QString chosenIcon = fields.icon();
+    const bool chosenIconTyped = fields.iconTyped();
     // Any failure leaves for the failure path: one message, no reload.
     try {
         // A value is one line: a line break in it would write lines of its own.
         if (holdsLineBreak(fields.run()) || holdsLineBreak(fields.icon()))
             throw host::Failure(QString::fromLatin1(host::LineBreakInPath));
         // The run value is worked out before the copy, the icon value after it.
-        const QString runValue = writtenValue(fields.run());
+        const QString runValue = writtenValue(fields.run(), fields.runTyped());
         std::unique_ptr<host::PendingFile> iconCopy;
         if (fields.copyIcon() != 0) {
-            const QString source = fields.icon();
+            const QString source = FieldFile(system, drive, fields.icon(), fields.iconTyped());
             fields.setIcon(AutorunIconName(drive));
-            iconCopy = system.copyFile(typedPath(source), DriveRoot(drive) + u'\\' + fields.icon());
+            iconCopy = system.copyFile(source, DriveRoot(drive) + u'\\' + fields.icon());
         }
-        const QString iconValue = writtenValue(fields.icon());
+        const QString iconValue = writtenValue(fields.icon(), fields.iconTyped());
+        // The lines the save does not edit stay, as the file holds them now.
+        const QStringList kept = KeptAutorunLines(replacedLines(AutorunPath(drive)));
         const std::unique_ptr<host::TextWriter> file = system.openForWriting(AutorunPath(drive));
-        const QStringList lines = AutorunLines(
-            fields.enabledRun() != 0, runValue, fields.enabledIcon() != 0, iconValue);
+        const QStringList lines
+            = AutorunLines(fields.enabledRun() != 0, runValue, fields.enabledIcon() != 0, iconValue)
+            + kept;
         for (const QString &line : lines)
             file->writeLine(line);
         file->close();
@@ -194,19 +199,37 @@ void Editor::SaveAutorun()
             iconCopy->commit();
         file->commit();
     } catch (const host::Failure &failure) {
-        giveIconBack(chosenIcon);
+        giveIconBack(chosenIcon, chosenIconTyped);
         system.information(CantSave.arg(drive, failure.description()));
         return;
     }
     LoadDrive();
 }
 
-void Editor::giveIconBack(const QString &chosenIcon)
+QStringList Editor::replacedLines(const QString &path)
 {
+    std::unique_ptr<host::TextReader> file;
+    try {
+        file = system.openForReading(path);
+    } catch (const host::Failure &failure) {
+        if (host::isMissingFile(failure))
+            return {};
+        throw;
+    }
+    QStringList lines;
+    QString line;
+    while (file->readLine(line))
+        lines << line;
+    return lines;
+}
+
+void Editor::giveIconBack(const QString &chosenIcon, bool typed)
+{
+    // The preview never changed: it still shows what it showed before the save.
     if (fields.icon() == chosenIcon)
         return;
     fields.setIcon(chosenIcon);
-    host::skipOnFailure([&] { fields.setPreview(system.loadPicture(typedPath(chosenIcon))); });
+    fields.setIconTyped(typed);
 }
 
 void Editor::RemoveAutorun()
@@ -252,20 +275,14 @@ QString Editor::rootAutorunIconFile(const QString &icon)
     if (!IsRootAutorunIcon(icon, drive))
         return {};
     QString file;
-    host::skipOnFailure([&] { file = system.resolvedPath(typedPath(icon)); });
+    host::skipOnFailure(
+        [&] { file = system.resolvedPath(FieldFile(system, drive, icon, fields.iconTyped())); });
     return IsRootAutorunIcon(file, drive) ? file : QString();
 }
 
-QString Editor::writtenValue(const QString &text) const
+QString Editor::writtenValue(const QString &text, bool typed) const
 {
-    return StripSameDrive(system.fromNativePath(text), fields.drive());
-}
-
-QString Editor::typedPath(const QString &text) const
-{
-    if (text.isEmpty())
-        return text;
-    return system.drivePath(text, DriveRoot(fields.drive()));
+    return StripSameDrive(FieldPath(system, text, typed), fields.drive());
 }
 
 } // namespace editor

@@ -27,20 +27,22 @@ public:
 private:
     // LoadDrive's reading of the open autorun.inf; a failing step is skipped.
     void readAutorun(host::TextReader &file);
-    // A failed save shows the icon the user chose again, not the copy's name.
-    void giveIconBack(const QString &chosenIcon);
+    // SaveAutorun's reading of the autorun.inf it replaces: its lines as read, none when there
+    // is no such file. A file that is there but cannot be read fails the save, since replacing
+    // it would drop lines the user never saw.
+    QStringList replacedLines(const QString &path);
+    // A failed save shows the icon the user chose again, not the copy's name; the preview
+    // stays as it was.
+    void giveIconBack(const QString &chosenIcon, bool typed);
     // RemoveAutorun's icon question, asked once more when a deletion fails on the normal path.
     void offerIconDeletion(bool afterFailure);
     // The file `icon` names when it is the drive's own autorun icon both as written and as
     // resolved on the drive ("c:\autorun\..\DCIM\x.jpg" is not); else empty, as when it
     // names no existing file.
     QString rootAutorunIconFile(const QString &icon);
-    // How a field's text is written to autorun.inf: StripSameDrive of the text as typed, a
-    // platform path typed by hand ("/media/x/a.exe") in drive form first.
-    QString writtenValue(const QString &text) const;
-    // The drive-form path a text from the fields names, for the host; one without a drive
-    // lies on the selected drive. An empty text names no file and stays empty.
-    QString typedPath(const QString &text) const;
+    // How a field's text is written to autorun.inf: StripSameDrive of the path it stands for
+    // (FieldPath), so a typed platform path that names a file on a drive goes in drive form.
+    QString writtenValue(const QString &text, bool typed) const;
 
     Fields &fields;
     host::Host &system;

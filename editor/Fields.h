@@ -16,11 +16,19 @@ public:
     // The drive list's current entry, such as "c: [system]".
     virtual QString drive() const = 0;
 
+    // Setting a text, as the program does, clears its typed mark.
     virtual QString run() const = 0;
     virtual void setRun(const QString &text) = 0;
     // TIcon
     virtual QString icon() const = 0;
     virtual void setIcon(const QString &text) = 0;
+    // Whether Run's text, and TIcon's, was typed by the user or put in by the Open dialog
+    // since the program last set it (a load sets both): such a text may be a platform path
+    // ("/media/stick/x.exe") to be taken in drive form.
+    virtual bool runTyped() const = 0;
+    virtual void setRunTyped(bool typed) = 0;
+    virtual bool iconTyped() const = 0;
+    virtual void setIconTyped(bool typed) = 0;
     // DIcon; the null image clears it.
     virtual void setPreview(const QImage &picture) = 0;
 

@@ -4,6 +4,7 @@
 #include "host/Host.h"
 
 #include <QStringBuilder>
+#include <optional>
 
 namespace editor {
 
@@ -19,6 +20,8 @@ constexpr qsizetype KeySize = 5;
 constexpr QStringView IconKey = u"icon=";
 constexpr QStringView OpenKey = u"open=";
 constexpr QStringView HeaderStart = u"[auto";
+constexpr QStringView AutorunSection = u"autorun";
+constexpr QStringView Blanks = u" \t";
 
 // Case-insensitive as the rules compare: both sides lower-cased.
 bool sameLower(QStringView a, QStringView b)
@@ -46,6 +49,23 @@ QString lowerCased(const QString &line)
         out[i] = c >= u'A' && c <= u'Z' ? QChar(char16_t(c - u'A' + u'a')) : QChar(c);
     }
     return lower;
+}
+
+// The name of the section a line starts, between its brackets and without blanks
+// ("[ AutoRun ] ; x" starts "AutoRun"); no value for a line that starts none.
+std::optional<QStringView> sectionName(QStringView line)
+{
+    while (!line.isEmpty() && Blanks.contains(line.front()))
+        line = line.sliced(1);
+    const qsizetype close = line.indexOf(u']');
+    if (!line.startsWith(u'[') || close < 0)
+        return std::nullopt;
+    QStringView name = line.sliced(1, close - 1);
+    while (!name.isEmpty() && Blanks.contains(name.front()))
+        name = name.sliced(1);
+    while (!name.isEmpty() && Blanks.contains(name.back()))
+        name.chop(1);
+    return name;
 }
 
 AutorunLine unknownLine(const QString &lower)
@@ -138,6 +158,31 @@ QStringList AutorunLines(
     if (withIcon)
         lines << "ICON="_L1 + iconValue;
     return lines;
+}
+
+QStringList KeptAutorunLines(const QStringList &replaced)
+{
+    QStringList autorunLines;
+    QStringList otherSections;
+    bool inAutorun = true; // before any header
+    for (const QString &line : replaced) {
+        if (line.isEmpty() || line.size() >= host::KeptLineLength)
+            continue;
+        if (const std::optional<QStringView> name = sectionName(line)) {
+            inAutorun = sameLower(*name, AutorunSection);
+            if (!inAutorun)
+                otherSections << line;
+        } else if (!inAutorun) {
+            otherSections << line;
+        } else {
+            // Lower-cased as the reading rules do it, which may lengthen a character.
+            const QString lower = lowerCased(line.left(KeySize));
+            const QStringView key = QStringView(lower).left(KeySize);
+            if (key != IconKey && key != OpenKey)
+                autorunLines << line;
+        }
+    }
+    return autorunLines + otherSections;
 }
 
 } // namespace editor

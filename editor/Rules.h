@@ -53,8 +53,18 @@ inline constexpr qsizetype UnknownLineShown = 200;
 AutorunLine ReadAutorunLine(const QString &line, const QString &driveEntry);
 
 // The lines of autorun.inf as written: the header, then "OPEN=" and "ICON=" lines for the
-// values that are enabled.
+// values that are enabled. A save writes the lines it keeps (KeptAutorunLines) after them.
 QStringList AutorunLines(
     bool withRun, const QString &runValue, bool withIcon, const QString &iconValue);
+
+// Of the lines of the autorun.inf that a save replaces, as read, those the save keeps, in the
+// order it writes them: the [autorun] section's lines but its header and its "open=" and
+// "icon=" lines, as the reading rules tell them by their first five characters (lines before
+// any header count as that section's), then every other section whole, its header and its own
+// "open=" and "icon=" lines included, which Windows does not read as the drive's. Sections are
+// as Windows reads them: a line in brackets starts one, and [autorun] is its name in any case.
+// Each line is kept as it is spelt, in file order; empty lines go, and so do lines as long as
+// the reader keeps of a line (host::KeptLineLength), which may have lost their end.
+QStringList KeptAutorunLines(const QStringList &replaced);
 
 } // namespace editor

@@ -1,6 +1,6 @@
 // The autorun file as a crafted medium may hold it: any bytes, through the host's line
 // decoding and the editor's reading rules, each line checked against the rules written out
-// plainly; and the lines read, written back and read again.
+// plainly; the lines read, written back and read again; and a save's kept lines saved again.
 
 #include "editor/Rules.h"
 #include "fuzz/Check.h"
@@ -97,6 +97,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QStringList written
         = decodeAll(host::encodeLines(lines), host::LineDecoder::DefaultChunkSize);
     FUZZ_CHECK(written == lines, "wrote" << lines << "\nread back" << written);
+
+    // A second save keeps what the first kept, and reads it back as written.
+    const QStringList kept = editor::KeptAutorunLines(lines);
+    const QStringList saved
+        = editor::AutorunLines(true, QStringLiteral("x.exe"), true, QStringLiteral("x.ico")) + kept;
+    const QStringList savedRead
+        = decodeAll(host::encodeLines(saved), host::LineDecoder::DefaultChunkSize);
+    FUZZ_CHECK(savedRead == saved, "saved" << saved << "\nread back" << savedRead);
+    FUZZ_CHECK(editor::KeptAutorunLines(savedRead) == kept,
+        "kept" << kept << "\nthen" << editor::KeptAutorunLines(savedRead));
 
     for (const QString &line : lines) {
         FUZZ_CHECK(!line.contains(u'\r') && !line.contains(u'\n'), line);

@@ -4,7 +4,7 @@
 // Input: the path text, UTF-8; a leading "@" stands for the folder that holds the drive
 // folders, so that platform paths can name them. It is resolved with existing(), with
 // resolvedPath(), and as the folder a file written there would go to; and, as text typed on
-// drive d:, through drivePath() and then existing().
+// drive d:, through driveFormOf() or drivePath() and then existing().
 
 #include "fuzz/Check.h"
 #include "fuzz/Target.h"
@@ -213,6 +213,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     checkExisting(text);
     checkResolved(text);
     checkForWriting(text);
-    checkExisting(fixture->paths.drivePath(text, QStringLiteral("d:")));
+    const QString onDrive = fixture->paths.driveFormOf(text);
+    checkExisting(
+        onDrive.isEmpty() ? fixture->paths.drivePath(text, QStringLiteral("d:")) : onDrive);
     return 0;
 }

@@ -20,6 +20,12 @@ public:
 
     // See Host::drivePath. Each platform implements it in its own folder.
     QString drivePath(const QString &text, const QString &drive) const;
+    // The drive-form path that a platform path names by the listed drives' mount points, the
+    // innermost holding it ("/media/stick/x.exe" gives "d:\x.exe" where d: is mounted at
+    // /media/stick), whether or not anything is there; empty for a text that is no platform
+    // path or lies on no listed drive. The one place where a platform path is read as a drive's:
+    // Host::fromNativePath decides when. Each platform implements it in its own folder.
+    QString driveFormOf(const QString &text) const;
 
     struct Location
     {
@@ -37,11 +43,6 @@ public:
 private:
     QList<Drive> known;
 };
-
-// Whether a text typed by the user is a platform path (see Host::fromNativePath): on Linux one
-// from the root ("/srv/art/x.ico") or home ("~", "~/x.ico", never "~$setup.exe"); on
-// Windows one with its drive. Each platform implements it in its own folder.
-bool isNativePath(QStringView text);
 
 // Whether the text begins with a drive ("e:", either case).
 bool startsWithDrive(QStringView text);

@@ -47,4 +47,11 @@ inline constexpr char MediumGone[] = "The drive's medium is no longer there";
 // A value with a line break, which would write lines of its own into the file.
 inline constexpr char LineBreakInPath[] = "The path holds a line break";
 
+// Whether a failure says that the file is not there, as every platform describes a missing
+// file: for a step that reads a missing file as one with nothing in it.
+inline bool isMissingFile(const Failure &failure)
+{
+    return failure.description() == QLatin1String(NoSuchFile);
+}
+
 } // namespace host

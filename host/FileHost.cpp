@@ -38,7 +38,7 @@ QString FileHost::drivePath(const QString &text, const QString &drive) const
     return files.drivePath(text, drive);
 }
 
-QString FileHost::fromNativePath(const QString &text) const
+QString FileHost::fromNativePath(const QString &text)
 {
     return files.fromNativePath(text);
 }

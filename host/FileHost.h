@@ -21,7 +21,7 @@ public:
     void deleteFile(const QString &path) override;
     QString resolvedPath(const QString &path) override;
     QString drivePath(const QString &text, const QString &drive) const override;
-    QString fromNativePath(const QString &text) const override;
+    QString fromNativePath(const QString &text) override;
     QImage loadPicture(const QString &path) override;
     QString medium(const QString &driveEntry) const override;
 

@@ -112,9 +112,21 @@ QString FileServices::drivePath(const QString &text, const QString &drive) const
     return paths.drivePath(text, drive);
 }
 
-QString FileServices::fromNativePath(const QString &text) const
+QString FileServices::fromNativePath(const QString &text)
 {
-    return isNativePath(text) ? paths.drivePath(text, QString()) : text;
+    QString named = paths.driveFormOf(text);
+    if (named.isEmpty())
+        return text;
+    // Only a path that leads to something on its drive is that drive's: any other stays as
+    // typed, as Windows would read it on the medium.
+    try {
+        const Call call(*this);
+        const Located entry = locate(named);
+        entry.root.resolve(entry.names);
+    } catch (const Failure &) {
+        return text;
+    }
+    return named;
 }
 
 QString FileServices::medium(const QString &driveEntry) const

@@ -31,7 +31,7 @@ public:
     void deleteFile(const QString &path);
     QString resolvedPath(const QString &path);
     QString drivePath(const QString &text, const QString &drive) const;
-    QString fromNativePath(const QString &text) const;
+    QString fromNativePath(const QString &text);
     QImage loadPicture(const QString &path);
     QString medium(const QString &driveEntry) const;
 

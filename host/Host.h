@@ -107,13 +107,16 @@ public:
     // "." and ".." applied, links that stay on the drive followed.
     virtual QString resolvedPath(const QString &path) = 0;
 
-    // The drive-form path that a text typed or loaded by the user names: a path without a
-    // drive lies on `drive` ("e:"); a platform path such as "/srv/art/x.ico" becomes the
-    // drive-form path of the same file; a drive-form path is returned as it is.
+    // The drive-form path that a path as autorun.inf holds it names: a path without a drive
+    // lies on `drive` ("e:"), one from the root ("\pics\x.ico", "/pics/x.ico") at its root;
+    // a drive-form path is returned as it is. A platform path is no exception: see
+    // fromNativePath.
     virtual QString drivePath(const QString &text, const QString &drive) const = 0;
-    // A platform path typed by the user ("/srv/art/x.ico") as the drive-form path of the
-    // same file; any other text unchanged.
-    virtual QString fromNativePath(const QString &text) const = 0;
+    // A platform path typed by the user ("/media/stick/x.exe", "~/x.ico") as the drive-form
+    // path it names ("d:\x.exe") when it leads to an existing file or folder on a listed
+    // drive; any other text unchanged, so "/autorun/setup.exe", which names nothing here,
+    // stays as typed.
+    virtual QString fromNativePath(const QString &text) = 0;
 
     // Message boxes, both modal. The information box has the caption "Tarnwick".
     virtual void information(const QString &message) = 0;

@@ -14,8 +14,8 @@ namespace host {
 // The platform seam of the file services: what each platform implements in its own folder
 // (linux/PlatformFiles.cpp, windows/PlatformFiles.cpp), and all that the portable services
 // above it (FileServices, FileOps, TextFiles, Pictures) use to reach files. A platform
-// implements openDrive() with the four classes below, and DrivePaths::drivePath()
-// (typed platform paths as drive-form paths). Every failure throws Failure with one line a
+// implements openDrive() with the four classes below, and DrivePaths::drivePath() and
+// driveFormOf() (platform paths as drive-form paths). Every failure throws Failure with one line a
 // user can read (Failure.h's descriptions where no system error is behind it).
 //
 // Everything happens beneath a drive's root folder held open (OpenedDrive), never by a path

@@ -1,5 +1,6 @@
 #include "ui/Browse.h"
 
+#include "editor/FieldPaths.h"
 #include "editor/Rules.h"
 #include "host/OpenFlags.h"
 
@@ -17,7 +18,9 @@ constexpr quint32 BrowseFlags = host::OFN_FILEMUSTEXIST | host::OFN_HIDEREADONLY
     | host::OFN_NOREADONLYRETURN | host::OFN_LONGNAMES | host::OFN_NODEREFERENCELINKS;
 static_assert(BrowseFlags == 3182596);
 
-// Shows the Open dialog over `fileName`; on cancel the dialog leaves it as it was.
+// Shows the Open dialog over `fileName`; on cancel the dialog leaves it as it was. A chosen file
+// goes into its field as the dialog gives it, marked as typed; a cancel, or the very text the
+// field holds, leaves the field as it was, typed or not.
 QString browse(host::Host &system, const char *title, const char *filter, const QString &fileName,
     const QString &drive)
 {
@@ -35,18 +38,28 @@ QString browse(host::Host &system, const char *title, const char *filter, const 
 
 void BrowseForRun(editor::Fields &fields, host::Host &system)
 {
-    fields.setRun(
-        browse(system, RunTitle, RunFilter, fields.run(), editor::DriveRoot(fields.drive())));
+    const QString chosen
+        = browse(system, RunTitle, RunFilter, fields.run(), editor::DriveRoot(fields.drive()));
+    if (chosen == fields.run())
+        return;
+    fields.setRun(chosen);
+    fields.setRunTyped(true);
 }
 
 void BrowseForIcon(editor::Fields &fields, host::Host &system)
 {
-    const QString drive = editor::DriveRoot(fields.drive());
-    fields.setIcon(browse(system, IconTitle, IconFilter, fields.icon(), drive));
+    const QString chosen
+        = browse(system, IconTitle, IconFilter, fields.icon(), editor::DriveRoot(fields.drive()));
+    if (chosen != fields.icon()) {
+        fields.setIcon(chosen);
+        fields.setIconTyped(true);
+    }
     // Even after a cancel: an icon path typed since the last load now shows, an empty one
     // clears the preview, and a file that is no picture leaves the preview as it was.
-    host::skipOnFailure(
-        [&] { fields.setPreview(system.loadPicture(system.drivePath(fields.icon(), drive))); });
+    host::skipOnFailure([&] {
+        fields.setPreview(system.loadPicture(
+            editor::FieldFile(system, fields.drive(), fields.icon(), fields.iconTyped())));
+    });
 }
 
 } // namespace ui

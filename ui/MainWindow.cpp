@@ -336,6 +336,27 @@ void MainWindow::setIcon(const QString &text)
     iconText->setText(text);
 }
 
+// A line edit marks itself modified on each edit by the user; setText() clears the mark.
+bool MainWindow::runTyped() const
+{
+    return runText->isModified();
+}
+
+void MainWindow::setRunTyped(bool typed)
+{
+    runText->setModified(typed);
+}
+
+bool MainWindow::iconTyped() const
+{
+    return iconText->isModified();
+}
+
+void MainWindow::setIconTyped(bool typed)
+{
+    iconText->setModified(typed);
+}
+
 void MainWindow::setPreview(const QImage &picture)
 {
     if (picture.isNull())

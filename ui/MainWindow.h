@@ -39,6 +39,10 @@ public:
     void setRun(const QString &text) override;
     QString icon() const override;
     void setIcon(const QString &text) override;
+    bool runTyped() const override;
+    void setRunTyped(bool typed) override;
+    bool iconTyped() const override;
+    void setIconTyped(bool typed) override;
     void setPreview(const QImage &picture) override;
     int enabledAll() const override;
     void setEnabledAll(int value) override;

@@ -14,22 +14,29 @@ bool hasPrefix(const QStringList &names, const QStringList &prefix)
         && std::equal(prefix.cbegin(), prefix.cend(), names.cbegin());
 }
 
-} // namespace
-
+// A platform path: one from the root ("/srv/art/x.ico") or home ("~", "~/x.ico", never
+// "~$setup.exe").
 bool isNativePath(QStringView text)
 {
     return text.startsWith(u'/') || text == u"~" || text.startsWith(u"~/");
 }
 
+} // namespace
+
 QString DrivePaths::drivePath(const QString &text, const QString &drive) const
 {
     if (text.isEmpty() || startsWithDrive(text))
         return text;
+    // A path from the root lies at the drive's root, as Windows reads "\pics\x.ico" and
+    // "/pics/x.ico".
+    const bool rooted = text.startsWith(u'\\') || text.startsWith(u'/');
+    return drive + (rooted ? QString() : QStringLiteral("\\")) + text;
+}
 
-    if (!isNativePath(text)) {
-        const bool rooted = text.startsWith(u'\\');
-        return drive + (rooted ? QString() : QStringLiteral("\\")) + text;
-    }
+QString DrivePaths::driveFormOf(const QString &text) const
+{
+    if (!isNativePath(text))
+        return {};
     QString native = text;
     if (text.startsWith(u'~')) {
         QString home = qEnvironmentVariable("HOME");
@@ -50,7 +57,7 @@ QString DrivePaths::drivePath(const QString &text, const QString &drive) const
         }
     }
     if (!holder)
-        return text;
+        return {};
     return drivePathOf(holder->letter, names.mid(depth));
 }
 

@@ -107,10 +107,13 @@ QString folderOf(const QString &drivePath)
 }
 
 // Opens on the file named, selected; else in the folder it names, its name typed in; else in
-// the drive's root. Links on the way stay as named, so confirming returns the path as named.
+// the drive's root. A platform path starts where it leads on a drive. Links on the way stay as
+// named, so confirming returns the path as named.
 void startAt(QFileDialog &box, const OpenDialog &dialog, const DrivePaths &paths)
 {
-    const QString name = paths.drivePath(dialog.fileName, dialog.drive);
+    const QString onDrive = paths.driveFormOf(dialog.fileName);
+    const QString name
+        = onDrive.isEmpty() ? paths.drivePath(dialog.fileName, dialog.drive) : onDrive;
     if (!name.isEmpty()) {
         try {
             const QFileInfo file(namedPath(paths, name));
@@ -244,7 +247,10 @@ void showOpenDialog(OpenDialog &dialog, const DrivePaths &paths)
 
     if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
         return;
-    dialog.fileName = paths.drivePath(box.selectedFiles().constFirst(), dialog.drive);
+    // In drive form where it lies on a listed drive, as every path the window shows.
+    const QString chosen = box.selectedFiles().constFirst();
+    const QString onDrive = paths.driveFormOf(chosen);
+    dialog.fileName = onDrive.isEmpty() ? chosen : onDrive;
 }
 
 } // namespace host

@@ -17,23 +17,23 @@ bool sameNames(const PathNames &names, const PathNames &prefix)
 
 } // namespace
 
-bool isNativePath(QStringView text)
-{
-    return startsWithDrive(text);
-}
-
-// A Windows path is a drive-form path already, and stays as typed. Only where a drive's root
-// is a folder of another drive (a drive letter given to a folder) does a path below that
-// folder name the drive it lies on. A UNC path names no drive and stays as typed too.
 QString DrivePaths::drivePath(const QString &text, const QString &drive) const
 {
-    if (text.isEmpty() || text.startsWith(QLatin1String("\\\\"))
+    // A UNC path names no drive and stays as typed, as a drive-form path does.
+    if (text.isEmpty() || startsWithDrive(text) || text.startsWith(QLatin1String("\\\\"))
         || text.startsWith(QLatin1String("//")))
         return text;
-    if (!startsWithDrive(text)) {
-        const bool rooted = text.startsWith(u'\\') || text.startsWith(u'/');
-        return drive + (rooted ? QString() : QStringLiteral("\\")) + text;
-    }
+    const bool rooted = text.startsWith(u'\\') || text.startsWith(u'/');
+    return drive + (rooted ? QString() : QStringLiteral("\\")) + text;
+}
+
+// A Windows path is a drive-form path already. Only where a drive's root is a folder of
+// another drive (a drive letter given to a folder) does a path below that folder name the
+// drive it lies on.
+QString DrivePaths::driveFormOf(const QString &text) const
+{
+    if (!startsWithDrive(text))
+        return {};
     const PathNames names = pathNames(QStringView(text).mid(2), DriveSeparators);
     const Drive *holder = nullptr;
     PathNames holderRoot;
@@ -48,7 +48,7 @@ QString DrivePaths::drivePath(const QString &text, const QString &drive) const
         }
     }
     if (!holder || holderRoot.isEmpty())
-        return text;
+        return {};
     return drivePathOf(holder->letter, names.mid(holderRoot.size()));
 }
 

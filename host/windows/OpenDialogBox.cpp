@@ -36,7 +36,9 @@ bool startsWithDrive(const QString &text)
 
 } // namespace
 
-void showOpenDialog(OpenDialog &dialog, const DrivePaths &paths)
+// The system's dialog shows the system's own paths, which are drive-form paths already: it
+// needs no drive list, and the file chosen goes into the field exactly as the dialog gives it.
+void showOpenDialog(OpenDialog &dialog, const DrivePaths &)
 {
     QString start = dialog.fileName;
     start.replace(QLatin1Char('/'), QLatin1Char('\\'));
@@ -61,10 +63,7 @@ void showOpenDialog(OpenDialog &dialog, const DrivePaths &paths)
     if (!GetOpenFileNameW(&box))
         return;
 
-    QString chosen = QString::fromWCharArray(file.c_str());
-    if (startsWithDrive(chosen))
-        chosen[0] = chosen[0].toLower();
-    dialog.fileName = paths.drivePath(chosen, dialog.drive);
+    dialog.fileName = QString::fromWCharArray(file.c_str());
 }
 
 } // namespace host

@@ -29,6 +29,8 @@ private Q_SLOTS:
     void unknownLineIsCutForShowing();
     void writtenLines_data();
     void writtenLines();
+    void keptLines_data();
+    void keptLines();
 };
 
 void TestRules::pathsFromTheDriveEntry()
@@ -215,6 +217,56 @@ void TestRules::writtenLines()
     QFETCH(bool, withIcon);
     QFETCH(QStringList, lines);
     QCOMPARE(editor::AutorunLines(withRun, u"Setup.exe"_s, withIcon, u"Icons\\Disk.ico"_s), lines);
+}
+
+void TestRules::keptLines_data()
+{
+    QTest::addColumn<QStringList>("replaced");
+    QTest::addColumn<QStringList>("kept");
+
+    QTest::newRow("only the lines a save writes")
+        << QStringList {u"[autorun]"_s, u"OPEN=old.exe"_s, u"ICON=old.ico"_s} << QStringList();
+    QTest::newRow("its own lines in any case") << QStringList {u"[AutoRun]"_s, u"Open=old.exe"_s,
+        u"icon=old.ico"_s, u"open="_s} << QStringList();
+    QTest::newRow("other lines of [autorun], as spelt")
+        << QStringList {u"[autorun]"_s, u"open=old.exe"_s, u"Label=My Disk"_s, u"action=Install"_s,
+               u"; a comment"_s, u"shell\\install\\command=setup.exe"_s}
+        << QStringList {u"Label=My Disk"_s, u"action=Install"_s, u"; a comment"_s,
+               u"shell\\install\\command=setup.exe"_s};
+    QTest::newRow("keys by their first five characters")
+        << QStringList {u"[autorun]"_s, u"icon  = autorun.ico"_s, u" open=spaced.exe"_s,
+               u"icons=x"_s, u"openx=y"_s}
+        << QStringList {
+               u"icon  = autorun.ico"_s, u" open=spaced.exe"_s, u"icons=x"_s, u"openx=y"_s};
+    QTest::newRow("lines before any header are [autorun]'s") << QStringList {u"; by hand"_s,
+        u"open=old.exe"_s, u"label=Disk"_s, u"[autorun]"_s,
+        u"useautoplay=1"_s} << QStringList {u"; by hand"_s, u"label=Disk"_s, u"useautoplay=1"_s};
+    QTest::newRow("other sections whole, after [autorun]'s lines")
+        << QStringList {u"[Content]"_s, u"MusicFiles=false"_s, u"[autorun]"_s, u"label=Disk"_s,
+               u"[Driver]"_s, u"open=driver.exe"_s, u"ICON=driver.ico"_s}
+        << QStringList {u"label=Disk"_s, u"[Content]"_s, u"MusicFiles=false"_s, u"[Driver]"_s,
+               u"open=driver.exe"_s, u"ICON=driver.ico"_s};
+    QTest::newRow("[autorun] twice") << QStringList {u"[autorun]"_s, u"label=A"_s, u"[Other]"_s,
+        u"x=1"_s, u"[AUTORUN]"_s, u"open=old.exe"_s,
+        u"action=B"_s} << QStringList {u"label=A"_s, u"action=B"_s, u"[Other]"_s, u"x=1"_s};
+    QTest::newRow("headers as Windows reads them")
+        << QStringList {u"  [ autorun ]  ; ours"_s, u"open=old.exe"_s, u"[autorun.amd64]"_s,
+               u"open=x64.exe"_s, u"[autorun"_s, u"label=A"_s}
+        << QStringList {u"[autorun.amd64]"_s, u"open=x64.exe"_s, u"[autorun"_s, u"label=A"_s};
+    QTest::newRow("empty lines go, blank ones stay")
+        << QStringList {u"[autorun]"_s, QString(), u"label=A"_s, u"  "_s, u"[Other]"_s, QString()}
+        << QStringList {u"label=A"_s, u"  "_s, u"[Other]"_s};
+    const QString longest(host::KeptLineLength - 1, u'x');
+    const QString cut(host::KeptLineLength, u'y');
+    QTest::newRow("a line as long as the reader keeps goes") << QStringList {
+        u"[autorun]"_s, longest, cut, u"[Other]"_s, cut} << QStringList {longest, u"[Other]"_s};
+}
+
+void TestRules::keptLines()
+{
+    QFETCH(QStringList, replaced);
+    QFETCH(QStringList, kept);
+    QCOMPARE(editor::KeptAutorunLines(replaced), kept);
 }
 
 QTEST_GUILESS_MAIN(TestRules)

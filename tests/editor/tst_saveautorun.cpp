@@ -4,7 +4,10 @@
 #include "editor/Editor.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -23,12 +26,18 @@ QByteArray utf16WithBom(const QString &text)
     return bytes;
 }
 
-// Fields as a loaded drive c: [x] has them, with the flags the tick would set.
-void enter(FakeFields &fields, const QString &run, const QString &icon)
+// Fields as a loaded drive has them, with the flags the tick would set; the texts typed since
+// the load, or set by the program.
+void enter(FakeFields &fields, const QString &run, const QString &icon, bool typed = false)
 {
     fields.setEnabledAll(1);
-    fields.setRun(run);
-    fields.setIcon(icon);
+    if (typed) {
+        fields.typeRun(run);
+        fields.typeIcon(icon);
+    } else {
+        fields.setRun(run);
+        fields.setIcon(icon);
+    }
     fields.setEnabledRun(run.isEmpty() ? 0 : 1);
     fields.setEnabledIcon(icon.isEmpty() ? 0 : 1);
 }
@@ -44,8 +53,14 @@ private Q_SLOTS:
     void writtenBytes();
     void flagsDecideTheLines_data();
     void flagsDecideTheLines();
-    void nativePathIsWrittenInDriveForm_data();
-    void nativePathIsWrittenInDriveForm();
+    void keepsTheLinesItDoesNotEdit_data();
+    void keepsTheLinesItDoesNotEdit();
+    void keptLinesAreReadWhenSaving();
+    void unreadableFileFailsTheSave_data();
+    void unreadableFileFailsTheSave();
+    void platformPathInDriveFormOnlyWhenTyped_data();
+    void platformPathInDriveFormOnlyWhenTyped();
+    void storedValuesSaveAsStored();
     void refusesALineBreak_data();
     void refusesALineBreak();
     void failedSaveGivesTheIconBack_data();
@@ -134,33 +149,182 @@ void TestSaveAutorun::flagsDecideTheLines()
     QCOMPARE(host.readFile(u'c', u"autorun.inf"_s), bytes);
 }
 
-void TestSaveAutorun::nativePathIsWrittenInDriveForm_data()
+void TestSaveAutorun::keepsTheLinesItDoesNotEdit_data()
 {
-    QTest::addColumn<QChar>("drive");
-    QTest::addColumn<QString>("below");
+    QTest::addColumn<QByteArray>("old");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("another drive")
-        << QChar(u'd') << u"/Art/Disk.ico"_s << "[autorun]\r\nICON=d:\\Art\\Disk.ico\r\n"_ba;
-    QTest::newRow("the drive itself, stripped")
-        << QChar(u'c') << u"/Art/Disk.ico"_s << "[autorun]\r\nICON=Art\\Disk.ico\r\n"_ba;
+    const QByteArray own = "[autorun]\r\nOPEN=new.exe\r\nICON=new.ico\r\n";
+
+    QTest::newRow("label, action, a comment and a [Content] section")
+        << "[autorun]\r\nopen=old.exe\r\nlabel=My Disk\r\naction=Install Tarnwick\r\n"
+           "icon=old.ico\r\n; made by hand\r\n\r\n[Content]\r\nMusicFiles=false\r\n"_ba
+        << own
+            + "label=My Disk\r\naction=Install Tarnwick\r\n; made by hand\r\n[Content]\r\n"
+              "MusicFiles=false\r\n";
+    QTest::newRow("another section's own open= and icon=")
+        << "[Driver]\r\nopen=driver.exe\r\nICON=driver.ico\r\n[AutoRun]\r\nopen=old.exe\r\n"_ba
+        << own + "[Driver]\r\nopen=driver.exe\r\nICON=driver.ico\r\n";
+    QTest::newRow("only Tarnwick's own lines")
+        << "[autorun]\r\nOPEN=old.exe\r\nICON=old.ico\r\n"_ba << own;
+    QTest::newRow("only Tarnwick's own lines, spelt otherwise")
+        << "[AutoRun]\nopen=old.exe\n\nIcon=old.ico"_ba << own;
+    QTest::newRow("a kept line beyond Windows-1252: UTF-16LE")
+        << "[autorun]\r\nlabel=\xce\xa9mega\r\n"_ba
+        << utf16WithBom(QString::fromLatin1(own) + u"label=Ωmega\r\n"_s);
+    QTest::newRow("a UTF-16 file's lines in Windows-1252") << utf16WithBom(
+        u"[autorun]\r\nopen=old.exe\r\nlabel=Café\r\n"_s) << own + "label=Caf\xe9\r\n";
+    QTest::newRow("a line too long to keep whole goes")
+        << "[autorun]\r\nlabel="_ba + QByteArray(host::KeptLineLength, 'x') + "\r\nlabel=short\r\n"
+        << own + "label=short\r\n";
 }
 
-// A platform path typed by hand is written as the drive-form path it names.
-void TestSaveAutorun::nativePathIsWrittenInDriveForm()
+// A save rewrites the header and [autorun]'s open= and icon= lines, and keeps every other line
+// of the file it replaces after them.
+void TestSaveAutorun::keepsTheLinesItDoesNotEdit()
 {
-    QFETCH(QChar, drive);
-    QFETCH(QString, below);
+    QFETCH(QByteArray, old);
     QFETCH(QByteArray, bytes);
     FakeHost host;
     host.addDrive(u'c', u"x"_s);
-    host.addDrive(u'd');
+    host.writeFile(u'c', u"autorun.inf"_s, old);
     FakeFields fields(u"c: [x]"_s);
-    enter(fields, QString(), host.root(drive) + below);
+    enter(fields, u"new.exe"_s, u"new.ico"_s);
+
+    editor::Editor(fields, host).SaveAutorun();
+
+    // The reload tells of the kept lines that the reading rules do not know, as any load does.
+    for (const QString &message : std::as_const(host.messages))
+        QVERIFY2(message.startsWith(u"Unknown line: '"_s), qPrintable(message));
+    QCOMPARE(host.readFile(u'c', u"autorun.inf"_s), bytes);
+}
+
+// What is kept is what the file holds when the save runs, not when it was loaded.
+void TestSaveAutorun::keptLinesAreReadWhenSaving()
+{
+    FakeHost host;
+    host.addDrive(u'c', u"x"_s);
+    host.writeFile(u'c', u"autorun.inf"_s, "[autorun]\r\nopen=old.exe\r\nlabel=Loaded\r\n");
+    FakeFields fields(u"c: [x]"_s);
+    editor::Editor editor(fields, host);
+    editor.LoadDrive();
+    editor.SyncFields();
+    host.messages.clear();
+    host.writeFile(u'c', u"autorun.inf"_s, "[autorun]\r\nopen=later.exe\r\nlabel=Later\r\n");
+
+    editor.SaveAutorun();
+
+    QCOMPARE(
+        host.readFile(u'c', u"autorun.inf"_s), "[autorun]\r\nOPEN=old.exe\r\nlabel=Later\r\n"_ba);
+}
+
+void TestSaveAutorun::unreadableFileFailsTheSave_data()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("a FIFO and a link need a Unix file system");
+#endif
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a FIFO") << u"fifo"_s << u"Not a regular file"_s;
+    QTest::newRow("a link off the drive") << u"link"_s << u"The path leads outside the drive"_s;
+}
+
+// An autorun.inf that is there but cannot be read is not replaced: that would drop its lines
+// unseen. The save fails with the reason, and the entry stays as it was.
+void TestSaveAutorun::unreadableFileFailsTheSave()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    FakeHost host;
+    host.addDrive(u'c', u"x"_s);
+    const QString path = host.root(u'c') + u"/autorun.inf"_s;
+    QTemporaryDir outside;
+    QVERIFY(testfiles::writeBytes(outside.filePath(u"autorun.inf"_s), "[autorun]\r\n"));
+    if (kind == u"fifo"_s)
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link(outside.filePath(u"autorun.inf"_s), path));
+    FakeFields fields(u"c: [x]"_s);
+    enter(fields, u"new.exe"_s, QString());
+
+    editor::Editor(fields, host).SaveAutorun();
+
+    QCOMPARE(host.messages, QStringList {u"You can't save to c: [x]\r\nReason: "_s + reason});
+    const QFileInfo entry(path);
+    QCOMPARE(entry.isSymLink(), kind == u"link"_s);
+    QCOMPARE(entry.isFile(), kind == u"link"_s);
+    QCOMPARE(QDir(host.root(u'c'))
+                 .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList {u"autorun.inf"_s});
+#endif
+}
+
+void TestSaveAutorun::platformPathInDriveFormOnlyWhenTyped_data()
+{
+    // "<d>" and "<e>" stand for the folders of drives d: and e:; c: is the system's root.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("typed");
+    QTest::addColumn<QString>("written");
+
+    QTest::newRow("typed, a file on another drive")
+        << u"<d>/Art/Disk.ico"_s << true << u"d:\\Art\\Disk.ico"_s;
+    QTest::newRow("typed, a file on the drive itself, stripped")
+        << u"<e>/Art/Disk.ico"_s << true << u"Art\\Disk.ico"_s;
+    QTest::newRow("typed, a folder") << u"<d>/Art"_s << true << u"d:\\Art"_s;
+    QTest::newRow("typed, missing on a drive")
+        << u"<d>/Art/None.ico"_s << true << u"<d>/Art/None.ico"_s;
+    QTest::newRow("typed, naming nothing on this system")
+        << u"/autorun/setup.exe"_s << true << u"/autorun/setup.exe"_s;
+    QTest::newRow("set, naming a file on another drive")
+        << u"<d>/Art/Disk.ico"_s << false << u"<d>/Art/Disk.ico"_s;
+    QTest::newRow("set, from the root")
+        << u"/autorun/setup.exe"_s << false << u"/autorun/setup.exe"_s;
+}
+
+// A platform path typed since the last load is written as the drive-form path it names, when
+// it names something on a listed drive; every other value as StripSameDrive leaves it.
+void TestSaveAutorun::platformPathInDriveFormOnlyWhenTyped()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, typed);
+    QFETCH(QString, written);
+    FakeHost host;
+    host.addDrive(u'c', QString(), u"/"_s);
+    host.addDrive(u'd');
+    host.addDrive(u'e', u"x"_s);
+    host.writeFile(u'd', u"Art/Disk.ico"_s, pictureBytes(Qt::red));
+    host.writeFile(u'e', u"Art/Disk.ico"_s, pictureBytes(Qt::red));
+    const auto fill = [&](QString value) {
+        return value.replace(u"<d>"_s, host.root(u'd')).replace(u"<e>"_s, host.root(u'e'));
+    };
+    FakeFields fields(u"e: [x]"_s);
+    enter(fields, fill(text), fill(text), typed);
 
     editor::Editor(fields, host).SaveAutorun();
 
     QCOMPARE(host.messages, QStringList());
-    QCOMPARE(host.readFile(u'c', u"autorun.inf"_s), bytes);
+    QCOMPARE(host.readFile(u'e', u"autorun.inf"_s),
+        u"[autorun]\r\nOPEN=%1\r\nICON=%1\r\n"_s.arg(fill(written)).toLatin1());
+}
+
+// Values from the root, read from the file, are written back as they stand: on the medium they
+// name its own files, whatever the system's root holds.
+void TestSaveAutorun::storedValuesSaveAsStored()
+{
+    FakeHost host;
+    host.addDrive(u'c', QString(), u"/"_s);
+    host.addDrive(u'e', u"x"_s);
+    const QByteArray stored = "[autorun]\r\nOPEN=/autorun/setup.exe\r\nICON=/autorun/disk.ico\r\n";
+    host.writeFile(u'e', u"autorun.inf"_s, stored);
+    FakeFields fields(u"e: [x]"_s);
+    editor::Editor editor(fields, host);
+    editor.LoadDrive();
+    editor.SyncFields();
+
+    editor.SaveAutorun();
+
+    QCOMPARE(host.messages, QStringList());
+    QCOMPARE(host.readFile(u'e', u"autorun.inf"_s), stored);
 }
 
 void TestSaveAutorun::reloadShowsWhatWasWritten()
@@ -179,16 +343,25 @@ void TestSaveAutorun::reloadShowsWhatWasWritten()
 
 void TestSaveAutorun::copiesAForeignIcon_data()
 {
+    // "<d>" stands for the folder of drive d:.
     QTest::addColumn<QString>("icon");
+    QTest::addColumn<bool>("typed");
     QTest::addColumn<QChar>("sourceDrive");
     QTest::addColumn<QString>("sourcePath");
-    QTest::newRow("another drive") << u"d:\\art\\disk.ico"_s << QChar(u'd') << u"art/disk.ico"_s;
-    QTest::newRow("relative to the drive") << u"pics\\x.ico"_s << QChar(u'c') << u"pics/x.ico"_s;
+    QTest::newRow("another drive")
+        << u"d:\\art\\disk.ico"_s << false << QChar(u'd') << u"art/disk.ico"_s;
+    QTest::newRow("relative to the drive")
+        << u"pics\\x.ico"_s << false << QChar(u'c') << u"pics/x.ico"_s;
+    QTest::newRow("a platform path typed")
+        << u"<d>/art/disk.ico"_s << true << QChar(u'd') << u"art/disk.ico"_s;
+    QTest::newRow("a path from the root, set")
+        << u"/pics/x.ico"_s << false << QChar(u'c') << u"pics/x.ico"_s;
 }
 
 void TestSaveAutorun::copiesAForeignIcon()
 {
     QFETCH(QString, icon);
+    QFETCH(bool, typed);
     QFETCH(QChar, sourceDrive);
     QFETCH(QString, sourcePath);
     FakeHost host;
@@ -197,7 +370,7 @@ void TestSaveAutorun::copiesAForeignIcon()
     const QByteArray picture = pictureBytes(Qt::red);
     host.writeFile(sourceDrive, sourcePath, picture);
     FakeFields fields(u"c: [x]"_s);
-    enter(fields, QString(), icon);
+    enter(fields, QString(), QString(icon).replace(u"<d>"_s, host.root(u'd')), typed);
     fields.setCopyIcon(1);
 
     editor::Editor(fields, host).SaveAutorun();
@@ -211,6 +384,7 @@ void TestSaveAutorun::copiesAForeignIcon()
     QVERIFY(!fields.preview().isNull());
 }
 
+// The failed save gives the empty icon path back and leaves the preview as it was.
 void TestSaveAutorun::copyWithEmptyIconFails()
 {
     FakeHost host;
@@ -219,12 +393,16 @@ void TestSaveAutorun::copyWithEmptyIconFails()
     FakeFields fields(u"c: [x]"_s);
     enter(fields, u"new.exe"_s, QString());
     fields.setCopyIcon(1);
+    QImage shown(8, 8, QImage::Format_ARGB32);
+    shown.fill(Qt::blue);
+    fields.setPreview(shown);
 
     editor::Editor(fields, host).SaveAutorun();
 
     QCOMPARE(host.messages,
         QStringList {u"You can't save to c: [x]\r\nReason: No such file or directory"_s});
     QCOMPARE(fields.icon(), QString());
+    QCOMPARE(fields.preview(), shown);
     QCOMPARE(fields.run(), u"new.exe"_s);
     QCOMPARE(host.readFile(u'c', u"autorun.inf"_s), "[autorun]\r\nOPEN=old.exe\r\n"_ba);
     QVERIFY(!host.exists(u'c', u"Autorunc.ico"_s));
@@ -274,22 +452,32 @@ void TestSaveAutorun::refusesALineBreak()
 void TestSaveAutorun::failedSaveGivesTheIconBack_data()
 {
     // Either the copy's source is missing, or its picture is there and a folder named
-    // autorun.inf stands in the way of the file.
+    // autorun.inf stands in the way of the file. "<d>" stands for the folder of drive d:.
+    QTest::addColumn<QString>("icon");
+    QTest::addColumn<bool>("typed");
     QTest::addColumn<bool>("sourceThere");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("copy source missing") << false << u"No such file or directory"_s;
-    QTest::newRow("autorun.inf cannot be written") << true << u"Not a regular file"_s;
+    QTest::newRow("copy source missing")
+        << u"d:\\art\\disk.png"_s << false << false << u"No such file or directory"_s;
+    QTest::newRow("autorun.inf cannot be written")
+        << u"d:\\art\\disk.png"_s << false << true << u"Not a regular file"_s;
+    QTest::newRow("copy source missing, typed as a platform path")
+        << u"<d>/art/disk.png"_s << true << false << u"No such file or directory"_s;
 }
 
 // With the copy box checked, TIcon names the copy while the save runs; when the save fails,
-// the user's own icon and its picture are back, so OK once the fault is mended saves it.
+// the user's own icon is back, typed as it was, so OK once the fault is mended saves it. The
+// preview never changed.
 void TestSaveAutorun::failedSaveGivesTheIconBack()
 {
+    QFETCH(QString, icon);
+    QFETCH(bool, typed);
     QFETCH(bool, sourceThere);
     QFETCH(QString, reason);
     FakeHost host;
     host.addDrive(u'c', u"x"_s);
     host.addDrive(u'd');
+    icon.replace(u"<d>"_s, host.root(u'd'));
     const QByteArray picture = pictureBytes(Qt::red);
     const QString inTheWay = host.root(u'c') + u"/autorun.inf"_s;
     if (sourceThere) {
@@ -297,7 +485,7 @@ void TestSaveAutorun::failedSaveGivesTheIconBack()
         QVERIFY(QDir().mkdir(inTheWay));
     }
     FakeFields fields(u"c: [x]"_s);
-    enter(fields, QString(), u"d:\\art\\disk.png"_s);
+    enter(fields, QString(), icon, typed);
     fields.setCopyIcon(1);
     QImage shown(8, 8, QImage::Format_ARGB32);
     shown.fill(Qt::blue);
@@ -307,9 +495,9 @@ void TestSaveAutorun::failedSaveGivesTheIconBack()
     editor.SaveAutorun();
 
     QCOMPARE(host.messages, QStringList {u"You can't save to c: [x]\r\nReason: "_s + reason});
-    QCOMPARE(fields.icon(), u"d:\\art\\disk.png"_s);
-    // Reloaded from the user's path; when that fails, the preview keeps what it showed.
-    QCOMPARE(fields.preview().pixelColor(0, 0), sourceThere ? QColor(Qt::red) : QColor(Qt::blue));
+    QCOMPARE(fields.icon(), icon);
+    QCOMPARE(fields.iconTyped(), typed);
+    QCOMPARE(fields.preview(), shown);
     QVERIFY(!host.exists(u'c', u"Autorunc.ico"_s));
 
     if (sourceThere)

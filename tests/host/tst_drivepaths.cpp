@@ -36,6 +36,8 @@ private Q_SLOTS:
     void kernelResolvesWhatItCan();
     void drivePath_data();
     void drivePath();
+    void driveFormOf_data();
+    void driveFormOf();
     void rootIsTheDrivesMedium();
     void folderListedOncePerOperation();
     void fromNativePath_data();
@@ -274,31 +276,57 @@ void TestDrivePaths::kernelResolvesWhatItCan()
 
 void TestDrivePaths::drivePath_data()
 {
-    // "<e>" stands for e:'s root and "<E>" for that folder on c:, "e:\tmp\...".
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("home");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("file name") << u"setup.exe"_s << QString() << u"e:\\setup.exe"_s;
-    QTest::newRow("relative path") << u"pics/x.ico"_s << QString() << u"e:\\pics/x.ico"_s;
-    QTest::newRow("from the root") << u"\\pics\\x.ico"_s << QString() << u"e:\\pics\\x.ico"_s;
-    QTest::newRow("icon index") << u"x.exe,0"_s << QString() << u"e:\\x.exe,0"_s;
-    QTest::newRow("drive form") << u"D:/Icons\\x.ico"_s << QString() << u"D:/Icons\\x.ico"_s;
-    QTest::newRow("empty") << QString() << QString() << QString();
+    QTest::newRow("file name") << u"setup.exe"_s << u"e:\\setup.exe"_s;
+    QTest::newRow("relative path") << u"pics/x.ico"_s << u"e:\\pics/x.ico"_s;
+    QTest::newRow("from the root") << u"\\pics\\x.ico"_s << u"e:\\pics\\x.ico"_s;
+    QTest::newRow("from the root, slash") << u"/pics/x.ico"_s << u"e:/pics/x.ico"_s;
+    QTest::newRow("icon index") << u"x.exe,0"_s << u"e:\\x.exe,0"_s;
+    QTest::newRow("drive form") << u"D:/Icons\\x.ico"_s << u"D:/Icons\\x.ico"_s;
+    QTest::newRow("empty") << QString() << QString();
+    // As autorun.inf holds it, a platform path is a path on the medium.
+    QTest::newRow("platform path") << u"<e>/Icons/Disk.ico"_s << u"e:<e>/Icons/Disk.ico"_s;
+    QTest::newRow("home") << u"~/icons/x.ico"_s << u"e:\\~/icons/x.ico"_s;
+}
+
+void TestDrivePaths::drivePath()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+
+    const auto fill = [&](QString value) { return value.replace(u"<e>"_s, root); };
+    QCOMPARE(paths.drivePath(fill(text), u"e:"_s), fill(expected));
+}
+
+void TestDrivePaths::driveFormOf_data()
+{
+    // "<e>" stands for e:'s root and "<E>" for that folder on c:, "c:\tmp\...".
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QString>("expected"); // empty: no platform path on a listed drive
+
     QTest::newRow("native on c:") << u"/srv/art/x.ico"_s << QString() << u"c:\\srv\\art\\x.ico"_s;
     QTest::newRow("native, cleaned")
         << u"/srv//./art/../x.ico"_s << QString() << u"c:\\srv\\x.ico"_s;
     QTest::newRow("native on e:") << u"<e>/Icons/Disk.ico"_s << QString()
                                   << u"e:\\Icons\\Disk.ico"_s;
+    QTest::newRow("missing on e:, by its text alone")
+        << u"<e>/Icons/None.ico"_s << QString() << u"e:\\Icons\\None.ico"_s;
     QTest::newRow("e:'s root") << u"<e>"_s << QString() << u"e:\\"_s;
     QTest::newRow("whole names only") << u"<e>x/y.ico"_s << QString() << u"f:\\y.ico"_s;
     QTest::newRow("beside the drive") << u"<e>y/z.ico"_s << QString() << u"<E>y\\z.ico"_s;
     QTest::newRow("home folder") << u"~/icons/x.ico"_s << u"<e>"_s << u"e:\\icons\\x.ico"_s;
     QTest::newRow("home alone") << u"~"_s << u"<e>"_s << u"e:\\"_s;
-    QTest::newRow("another user's home") << u"~ann/x.ico"_s << u"<e>"_s << u"e:\\~ann/x.ico"_s;
+    QTest::newRow("another user's home") << u"~ann/x.ico"_s << u"<e>"_s << QString();
+    QTest::newRow("name starting with a tilde") << u"~$setup.exe"_s << u"<e>"_s << QString();
+    QTest::newRow("relative") << u"pics/x.ico"_s << QString() << QString();
+    QTest::newRow("from the drive's root") << u"\\pics\\x.ico"_s << QString() << QString();
+    QTest::newRow("drive form") << u"e:\\Icons\\Disk.ico"_s << QString() << QString();
 }
 
-void TestDrivePaths::drivePath()
+void TestDrivePaths::driveFormOf()
 {
     QFETCH(QString, text);
     QFETCH(QString, home);
@@ -310,7 +338,7 @@ void TestDrivePaths::drivePath()
     const QByteArray oldHome = qgetenv("HOME");
     if (!home.isEmpty())
         qputenv("HOME", fill(home).toLocal8Bit());
-    const QString mapped = paths.drivePath(fill(text), u"e:"_s);
+    const QString mapped = paths.driveFormOf(fill(text));
     qputenv("HOME", oldHome);
     QCOMPARE(mapped, fill(expected));
 }
@@ -360,8 +388,8 @@ void TestDrivePaths::folderListedOncePerOperation()
     QCOMPARE(files.resolvedPath(u"e:\\Dup\\later.TXT"_s), u"e:\\Dup\\Later.txt"_s);
 }
 
-// Only a text from the root or home is a platform path; any other stays as typed, "~" within a
-// name too.
+// A platform path typed by the user is taken in drive form only when it leads to something on
+// its drive; any other text stays as typed. "<e>" stands for e:'s root, which is home too.
 void TestDrivePaths::fromNativePath_data()
 {
     QTest::addColumn<QString>("text");
@@ -370,8 +398,18 @@ void TestDrivePaths::fromNativePath_data()
     QTest::newRow("name starting with a tilde") << u"~$setup.exe"_s << u"~$setup.exe"_s;
     QTest::newRow("another user's home") << u"~ann/x.ico"_s << u"~ann/x.ico"_s;
     QTest::newRow("relative") << u"pics\\x.ico"_s << u"pics\\x.ico"_s;
+    QTest::newRow("drive form") << u"e:\\Icons\\None.ico"_s << u"e:\\Icons\\None.ico"_s;
     QTest::newRow("home") << u"~/Icons/Disk.ico"_s << u"e:\\Icons\\Disk.ico"_s;
-    QTest::newRow("from the root") << u"/srv/x.ico"_s << u"c:\\srv\\x.ico"_s;
+    QTest::newRow("home, missing") << u"~/Icons/None.ico"_s << u"~/Icons/None.ico"_s;
+    QTest::newRow("file") << u"<e>/Icons/Disk.ico"_s << u"e:\\Icons\\Disk.ico"_s;
+    QTest::newRow("in another case, as typed")
+        << u"<e>/ICONS/disk.ico"_s << u"e:\\ICONS\\disk.ico"_s;
+    QTest::newRow("folder") << u"<e>/Icons"_s << u"e:\\Icons"_s;
+    QTest::newRow("the drive's root") << u"<e>"_s << u"e:\\"_s;
+    QTest::newRow("on c:") << u"/etc"_s << u"c:\\etc"_s;
+    QTest::newRow("missing") << u"<e>/Icons/None.ico"_s << u"<e>/Icons/None.ico"_s;
+    QTest::newRow("nothing on this system") << u"/autorun/setup.exe"_s << u"/autorun/setup.exe"_s;
+    QTest::newRow("through a link off the drive") << u"<e>/out/passwd"_s << u"<e>/out/passwd"_s;
 }
 
 void TestDrivePaths::fromNativePath()
@@ -379,11 +417,12 @@ void TestDrivePaths::fromNativePath()
     QFETCH(QString, text);
     QFETCH(QString, expected);
 
+    const auto fill = [&](QString value) { return value.replace(u"<e>"_s, root); };
     const QByteArray oldHome = qgetenv("HOME");
     qputenv("HOME", root.toLocal8Bit());
-    const QString mapped = files.fromNativePath(text);
+    const QString mapped = files.fromNativePath(fill(text));
     qputenv("HOME", oldHome);
-    QCOMPARE(mapped, expected);
+    QCOMPARE(mapped, fill(expected));
 }
 
 QTEST_GUILESS_MAIN(TestDrivePaths)

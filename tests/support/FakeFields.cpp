@@ -19,11 +19,25 @@ template<typename T> bool change(T &field, const T &value, int &changes)
 void FakeFields::setRun(const QString &text)
 {
     change(runText, text, changes);
+    runTypedMark = false;
 }
 
 void FakeFields::setIcon(const QString &text)
 {
     change(iconText, text, changes);
+    iconTypedMark = false;
+}
+
+void FakeFields::typeRun(const QString &text)
+{
+    change(runText, text, changes);
+    runTypedMark = true;
+}
+
+void FakeFields::typeIcon(const QString &text)
+{
+    change(iconText, text, changes);
+    iconTypedMark = true;
 }
 
 void FakeFields::setPreview(const QImage &image)

@@ -18,9 +18,21 @@ public:
     QString drive() const override { return entry; }
 
     QString run() const override { return runText; }
-    void setRun(const QString &text) override { runText = text; }
+    void setRun(const QString &text) override
+    {
+        runText = text;
+        runTypedMark = false;
+    }
     QString icon() const override { return iconText; }
-    void setIcon(const QString &text) override { iconText = text; }
+    void setIcon(const QString &text) override
+    {
+        iconText = text;
+        iconTypedMark = false;
+    }
+    bool runTyped() const override { return runTypedMark; }
+    void setRunTyped(bool typed) override { runTypedMark = typed; }
+    bool iconTyped() const override { return iconTypedMark; }
+    void setIconTyped(bool typed) override { iconTypedMark = typed; }
     QImage preview() const { return picture; }
     void setPreview(const QImage &image) override { picture = image; }
 
@@ -55,6 +67,8 @@ protected:
     QString entry = QStringLiteral("c: [x]");
     QString runText;
     QString iconText;
+    bool runTypedMark = false;
+    bool iconTypedMark = false;
     QImage picture;
     int all = 0;
     int runFlag = 0;
@@ -83,6 +97,9 @@ public:
 
     void setRun(const QString &text) override;
     void setIcon(const QString &text) override;
+    // As the user types: the text, marked typed.
+    void typeRun(const QString &text);
+    void typeIcon(const QString &text);
     void setPreview(const QImage &image) override;
 
     void setEnabledAll(int value) override;

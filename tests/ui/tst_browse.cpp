@@ -36,13 +36,16 @@ void TestBrowse::cleanup()
 
 void TestBrowse::browse_data()
 {
+    // "<e>" stands for the folder of drive e:.
     QTest::addColumn<bool>("icon"); // BrowseForIcon, else BrowseForRun
     QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("typedBefore"); // since the last load
     QTest::addColumn<bool>("cancel");
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QString>("after");
+    QTest::addColumn<bool>("typedAfter");
     QTest::addColumn<QColor>("preview"); // invalid: cleared
 
     const QString run = u"Select program to be launched"_s;
@@ -50,38 +53,55 @@ void TestBrowse::browse_data()
     const QString icon = u"Selecting an icon"_s;
     const QString iconFilter = u"Icon (*.ico)|*.ico|All files (*.*)|*.*"_s;
 
-    QTest::newRow("program chosen") << false << u"setup.exe"_s << false << u"e:\\Tools\\Setup.exe"_s
-                                    << run << runFilter << u"e:\\Tools\\Setup.exe"_s << Earlier;
-    QTest::newRow("program cancelled") << false << u"setup.exe"_s << true << QString() << run
-                                       << runFilter << u"setup.exe"_s << Earlier;
-    QTest::newRow("icon chosen") << true << u"e:\\red.ico"_s << false << u"e:\\Blue.ico"_s << icon
-                                 << iconFilter << u"e:\\Blue.ico"_s << QColor(Qt::blue);
+    QTest::newRow("program chosen")
+        << false << u"setup.exe"_s << false << false << u"e:\\Tools\\Setup.exe"_s << run
+        << runFilter << u"e:\\Tools\\Setup.exe"_s << true << Earlier;
+    QTest::newRow("program cancelled") << false << u"setup.exe"_s << false << true << QString()
+                                       << run << runFilter << u"setup.exe"_s << false << Earlier;
+    QTest::newRow("program cancelled, typed since the last load")
+        << false << u"<e>/Setup.exe"_s << true << true << QString() << run << runFilter
+        << u"<e>/Setup.exe"_s << true << Earlier;
+    QTest::newRow("icon chosen") << true << u"e:\\red.ico"_s << false << false << u"e:\\Blue.ico"_s
+                                 << icon << iconFilter << u"e:\\Blue.ico"_s << true
+                                 << QColor(Qt::blue);
     QTest::newRow("icon cancelled, path typed since the last load")
-        << true << u"e:\\red.ico"_s << true << QString() << icon << iconFilter << u"e:\\red.ico"_s
-        << QColor(Qt::red);
+        << true << u"e:\\red.ico"_s << true << true << QString() << icon << iconFilter
+        << u"e:\\red.ico"_s << true << QColor(Qt::red);
     QTest::newRow("icon cancelled, path on the selected drive")
-        << true << u"red.ico"_s << true << QString() << icon << iconFilter << u"red.ico"_s
-        << QColor(Qt::red);
+        << true << u"red.ico"_s << false << true << QString() << icon << iconFilter << u"red.ico"_s
+        << false << QColor(Qt::red);
+    QTest::newRow("icon cancelled, a platform path typed")
+        << true << u"<e>/red.ico"_s << true << true << QString() << icon << iconFilter
+        << u"<e>/red.ico"_s << true << QColor(Qt::red);
+    // Such a path, not typed, is a path on the drive, where there is no such file.
+    QTest::newRow("icon cancelled, a platform path set by the program")
+        << true << u"<e>/red.ico"_s << false << true << QString() << icon << iconFilter
+        << u"<e>/red.ico"_s << false << Earlier;
     QTest::newRow("icon cancelled, no path")
-        << true << QString() << true << QString() << icon << iconFilter << QString() << QColor();
+        << true << QString() << false << true << QString() << icon << iconFilter << QString()
+        << false << QColor();
     QTest::newRow("icon chosen, no picture")
-        << true << u"e:\\red.ico"_s << false << u"e:\\notes.txt"_s << icon << iconFilter
-        << u"e:\\notes.txt"_s << Earlier;
+        << true << u"e:\\red.ico"_s << false << false << u"e:\\notes.txt"_s << icon << iconFilter
+        << u"e:\\notes.txt"_s << true << Earlier;
 }
 
 void TestBrowse::browse()
 {
     QFETCH(bool, icon);
     QFETCH(QString, before);
+    QFETCH(bool, typedBefore);
     QFETCH(bool, cancel);
     QFETCH(QString, chosen);
     QFETCH(QString, title);
     QFETCH(QString, filter);
     QFETCH(QString, after);
+    QFETCH(bool, typedAfter);
     QFETCH(QColor, preview);
 
     FakeHost host;
-    host.addDrive(u'e', u"TARNSTICK"_s);
+    const QString root = host.addDrive(u'e', u"TARNSTICK"_s);
+    before.replace(u"<e>"_s, root);
+    after.replace(u"<e>"_s, root);
     host.writeFile(u'e', u"red.ico"_s, pictureBytes(Qt::red));
     host.writeFile(u'e', u"Blue.ico"_s, pictureBytes(Qt::blue));
     host.writeFile(u'e', u"notes.txt"_s, "not a picture\r\n");
@@ -90,9 +110,9 @@ void TestBrowse::browse()
     earlier.fill(Earlier);
     fields.setPreview(earlier);
     if (icon)
-        fields.setIcon(before);
+        typedBefore ? fields.typeIcon(before) : fields.setIcon(before);
     else
-        fields.setRun(before);
+        typedBefore ? fields.typeRun(before) : fields.setRun(before);
 
     if (cancel)
         host.cancelOpen();
@@ -112,6 +132,7 @@ void TestBrowse::browse()
     QCOMPARE(shown.drive, u"e:"_s);
 
     QCOMPARE(icon ? fields.icon() : fields.run(), after);
+    QCOMPARE(icon ? fields.iconTyped() : fields.runTyped(), typedAfter);
     QCOMPARE(icon ? fields.run() : fields.icon(), QString());
     if (preview.isValid())
         QCOMPARE(fields.preview().pixelColor(0, 0), preview);

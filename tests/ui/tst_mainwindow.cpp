@@ -160,6 +160,7 @@ private Q_SLOTS:
 
     void enterPressesOk_data();
     void enterPressesOk();
+    void typedPlatformPathInDriveForm();
     void focusedButtonTakesEnter_data();
     void focusedButtonTakesEnter();
     void quitAndCloseBoxEnd_data();
@@ -478,6 +479,30 @@ void TestMainWindow::enterPressesOk()
 
     QTest::keyClick(widget, Qt::Key_Return);
     QCOMPARE(system->readFile(u'c', u"autorun.inf"_s), QByteArray("[autorun]\r\n"));
+}
+
+// The text boxes tell what the user typed from what was loaded: a platform path loaded from
+// the file is saved as it stands, one typed that names a file on a drive in drive form.
+void TestMainWindow::typedPlatformPathInDriveForm()
+{
+    system->addDrive(u'r', QString(), u"/"_s); // where "/autorun" names nothing
+    system->addDrive(u'd');
+    system->writeFile(u'd', u"Setup.exe"_s, "program");
+    const QByteArray stored = "[autorun]\r\nOPEN=/autorun/setup.exe\r\n";
+    system->writeFile(u'c', u"autorun.inf"_s, stored);
+    window->start();
+    QTRY_COMPARE(window->enabledRun(), 1);
+    auto *ok = control(*window, u"OK"_s);
+
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QCOMPARE(system->readFile(u'c', u"autorun.inf"_s), stored);
+
+    auto *run = control<QLineEdit>(*window, u"Run"_s);
+    run->selectAll();
+    QTest::keyClicks(run, system->root(u'd') + u"/Setup.exe"_s);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QCOMPARE(system->messages, QStringList());
+    QCOMPARE(system->readFile(u'c', u"autorun.inf"_s), "[autorun]\r\nOPEN=d:\\Setup.exe\r\n"_ba);
 }
 
 void TestMainWindow::focusedButtonTakesEnter_data()

@@ -1,6 +1,7 @@
 // The system's Open dialog (GetOpenFileNameW), driven through a timer that acts as the user
 // once the dialog shows: it reads the dialog's title and file types, types a name into it
-// and confirms, or cancels. The drive t: is the test prefix's (wine-prefix.sh).
+// and confirms, or cancels. The file chosen comes back exactly as the dialog gives it. The
+// drive t: is the test prefix's (wine-prefix.sh).
 #include "host/OpenDialogBox.h"
 
 #include <QTest>
@@ -82,10 +83,14 @@ void TestWindowsOpenDialog::choosesAFile_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("startName");
     QTest::addColumn<QString>("chosen");
-    QTest::newRow("a whole path, in drive form") << u"t:\\sub\\old.ico"_s << u"T:\\sub\\file.txt"_s
-                                                 << u"old.ico"_s << u"t:\\sub\\file.txt"_s;
+    QTest::newRow("a whole path, its letter as chosen")
+        << u"t:\\sub\\old.ico"_s << u"T:\\sub\\file.txt"_s << u"old.ico"_s
+        << u"T:\\sub\\file.txt"_s;
+    QTest::newRow("a whole path, lower case") << u"T:\\sub\\old.ico"_s << u"t:\\sub\\file.txt"_s
+                                              << u"old.ico"_s << u"t:\\sub\\file.txt"_s;
+    // The system's dialog spells the drive of the folder it started in as it likes: upper case.
     QTest::newRow("a name without a drive starts on the drive's root")
-        << u"file.txt"_s << u"sub\\file.txt"_s << u"file.txt"_s << u"t:\\sub\\file.txt"_s;
+        << u"file.txt"_s << u"sub\\file.txt"_s << u"file.txt"_s << u"T:\\sub\\file.txt"_s;
     QTest::newRow("cancelled: the name stays")
         << u"t:/sub/old.ico"_s << QString() << u"old.ico"_s << u"t:/sub/old.ico"_s;
 }
