@@ -222,10 +222,8 @@ void Editor::SaveAutorun()
         for (const QString &line : lines)
             file->writeLine(line);
         file->close();
-        // Both new files are complete: only now do they replace the old ones.
-        if (iconCopy)
-            iconCopy->commit();
-        file->commit();
+        // Both new files are complete: only now do they replace the old ones, as one step.
+        host::commitTogether({iconCopy.get(), file.get()});
     } catch (const host::Failure &failure) {
         giveIconBack(chosenIcon);
         system.information(CantSave.arg(drive, failure.description()));
@@ -263,13 +261,14 @@ void Editor::RemoveAutorun()
 void Editor::offerIconDeletion(bool afterFailure)
 {
     const QString icon = fields.icon();
-    const QString file = rootAutorunIconFile(icon);
-    if (file.isEmpty())
+    // Held from the question to the deletion: Yes deletes the entry the question was about.
+    const std::unique_ptr<host::HeldFile> file = rootAutorunIconFile(icon);
+    if (!file)
         return;
     if (!system.question(DeleteIconAlso.arg(icon), RemovingCaption))
         return;
     try {
-        system.deleteFile(file);
+        file->remove();
     } catch (const host::Failure &failure) {
         if (!afterFailure) {
             offerIconDeletion(true); // the failure path asks once more
@@ -279,14 +278,16 @@ void Editor::offerIconDeletion(bool afterFailure)
     }
 }
 
-QString Editor::rootAutorunIconFile(const QString &icon)
+std::unique_ptr<host::HeldFile> Editor::rootAutorunIconFile(const QString &icon)
 {
     const QString drive = fields.drive();
     if (!IsRootAutorunIcon(icon, drive))
-        return {};
-    QString file;
-    host::skipOnFailure([&] { file = system.resolvedPath(typedPath(icon)); });
-    return IsRootAutorunIcon(file, drive) ? file : QString();
+        return nullptr;
+    std::unique_ptr<host::HeldFile> file;
+    host::skipOnFailure([&] { file = system.findFile(typedPath(icon)); });
+    if (!file || !IsRootAutorunIcon(file->drivePath(), drive))
+        return nullptr;
+    return file;
 }
 
 QString Editor::writtenValue(const QString &text) const

@@ -29,12 +29,14 @@ private:
     void readAutorun(host::TextReader &file);
     // A failed save shows the icon the user chose again, not the copy's name.
     void giveIconBack(const QString &chosenIcon);
-    // RemoveAutorun's icon question, asked once more when a deletion fails on the normal path.
+    // RemoveAutorun's icon question, asked once more when a deletion fails on the normal path;
+    // each time after a lookup of its own.
     void offerIconDeletion(bool afterFailure);
-    // The file `icon` names when it is the drive's own autorun icon both as written and as
-    // resolved on the drive ("c:\autorun\..\DCIM\x.jpg" is not); else empty, as when it
-    // names no existing file.
-    QString rootAutorunIconFile(const QString &icon);
+    // The entry `icon` names when it is the drive's own autorun icon both as written and as
+    // found on the drive ("c:\autorun\..\DCIM\x.jpg" is not, nor "c:\autorun\x.ico" where
+    // autorun links to DCIM); a missing one still is. None where no folder of the drive holds
+    // it, as when the drive's medium has gone.
+    std::unique_ptr<host::HeldFile> rootAutorunIconFile(const QString &icon);
     // How a field's text is written to autorun.inf: StripSameDrive of the text as typed, a
     // platform path typed by hand ("/media/x/a.exe") in drive form first.
     QString writtenValue(const QString &text) const;

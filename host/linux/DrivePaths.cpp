@@ -6,16 +6,6 @@
 
 namespace host {
 
-namespace {
-
-bool hasPrefix(const QStringList &names, const QStringList &prefix)
-{
-    return names.size() >= prefix.size()
-        && std::equal(prefix.cbegin(), prefix.cend(), names.cbegin());
-}
-
-} // namespace
-
 bool isNativePath(QStringView text)
 {
     return text.startsWith(u'/') || text == u"~" || text.startsWith(u"~/");
@@ -38,20 +28,14 @@ QString DrivePaths::drivePath(const QString &text, const QString &drive) const
         native = home + text.mid(1);
     }
 
-    // The drive whose mount point holds the path most closely.
     const QStringList names = pathNames(native, NativeSeparators);
-    const Drive *holder = nullptr;
-    qsizetype depth = -1;
-    for (const Drive &candidate : known) {
-        const QStringList mountPoint = pathNames(candidate.mountPoint, NativeSeparators);
-        if (mountPoint.size() > depth && hasPrefix(names, mountPoint)) {
-            holder = &candidate;
-            depth = mountPoint.size();
-        }
-    }
-    if (!holder)
+    const ClosestDrive holder = closestDrive(
+        known, names,
+        [](const Drive &drive) { return pathNames(drive.mountPoint, NativeSeparators); },
+        Qt::CaseSensitive);
+    if (!holder.drive)
         return text;
-    return drivePathOf(holder->letter, names.mid(depth));
+    return drivePathOf(holder.drive->letter, names.mid(holder.depth));
 }
 
 } // namespace host

@@ -9,9 +9,11 @@
 #include <cstddef>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <linux/filter.h>
 #include <linux/fs.h>
 #include <linux/seccomp.h>
+#include <optional>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -108,6 +110,52 @@ void addStagingRows()
     QTest::newRow("writer") << Staging::Writer << u"autorun.inf"_s << QByteArray("[autorun]\r\n");
 }
 
+// Where new files are made: without a name, as on this test's file system (O_TMPFILE), or
+// under a temporary name, as on a medium that has no unnamed files (FAT, exFAT).
+enum class Made { Unnamed, Named };
+
+// Runs `body` in a child process that `prepare` sets up first; whether it ran and failed no
+// check, none where `prepare` failed.
+std::optional<bool> passesInChild(
+    const std::function<bool()> &prepare, const std::function<void()> &body)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        if (!prepare())
+            ::_exit(2);
+        body();
+        ::_exit(QTest::currentTestFailed() ? 1 : 0);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return false;
+    if (WEXITSTATUS(status) == 2)
+        return std::nullopt;
+    return WEXITSTATUS(status) == 0;
+}
+
+// Runs `body` where files are made as `made` says: for Named, in a child process whose
+// openat() refuses O_TMPFILE as a FAT medium does. False where it failed a check; none where
+// the child cannot be made so.
+std::optional<bool> passesWhereFilesAre(Made made, const std::function<void()> &body)
+{
+    if (made == Made::Unnamed) {
+        body();
+        return !QTest::currentTestFailed();
+    }
+    return passesInChild(refuseUnnamedFiles, body);
+}
+
+#define VERIFY_PASSES_WHERE_FILES_ARE(made, body)                                                  \
+    do {                                                                                           \
+        const std::optional<bool> passed = passesWhereFilesAre(made, body);                        \
+        if (!passed)                                                                               \
+            QSKIP("a seccomp filter is refused here");                                             \
+        QVERIFY(*passed);                                                                          \
+    } while (false)
+
 std::unique_ptr<PendingFile> stage(FileServices &files, Staging staging, const QString &name)
 {
     if (staging == Staging::Copy)
@@ -130,30 +178,50 @@ void TestFileOps::init()
 
 void TestFileOps::replacesOnCommit_data()
 {
-    addStagingRows();
+    QTest::addColumn<Staging>("staging");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<Made>("made");
+
+    for (const auto &[made, where] :
+        {std::pair {Made::Unnamed, "unnamed"}, {Made::Named, "named"}}) {
+        QTest::addRow("copy, %s", where)
+            << Staging::Copy << u"Autorunc.ico"_s << QByteArray("icon bytes") << made;
+        QTest::addRow("writer, %s", where)
+            << Staging::Writer << u"autorun.inf"_s << QByteArray("[autorun]\r\n") << made;
+    }
 }
 
+// Complete beside the old file, which stays as it was until the commit: without a name where
+// the file system allows, else hidden under a name of our own.
 void TestFileOps::replacesOnCommit()
 {
     QFETCH(Staging, staging);
     QFETCH(QString, name);
     QFETCH(QByteArray, content);
+    QFETCH(Made, made);
     QVERIFY(writeBytes(path(name), "an older and longer file"));
 
-    const std::unique_ptr<PendingFile> pending = stage(files(), staging, name);
+    VERIFY_PASSES_WHERE_FILES_ARE(made, [&] {
+        const std::unique_ptr<PendingFile> pending = stage(files(), staging, name);
 
-    // Complete in a hidden file beside the old one, which is still as it was.
-    QCOMPARE(readBytes(path(name)), "an older and longer file");
-    const QStringList staged = entries();
-    QCOMPARE(staged.size(), 4);
-    QVERIFY2(staged.first().startsWith(u'.' + name + u'.'), qPrintable(staged.join(u' ')));
-    QCOMPARE(readBytes(path(staged.first())), content);
+        QCOMPARE(readBytes(path(name)), "an older and longer file");
+        const QStringList staged = entries();
+        if (made == Made::Unnamed) {
+            QCOMPARE(staged, (QStringList {name, u"disk.ico"_s, u"folder"_s}));
+        } else {
+            QCOMPARE(staged.size(), 4);
+            QVERIFY2(staged.first().startsWith(u'.' + name + u".tarnwick-"_s),
+                qPrintable(staged.join(u' ')));
+            QCOMPARE(readBytes(path(staged.first())), content);
+        }
 
-    pending->commit();
+        pending->commit();
 
-    QCOMPARE(readBytes(path(name)), content);
-    QCOMPARE(readBytes(path(u"disk.ico"_s)), "icon bytes");
-    QCOMPARE(entries(), (QStringList {name, u"disk.ico"_s, u"folder"_s}));
+        QCOMPARE(readBytes(path(name)), content);
+        QCOMPARE(readBytes(path(u"disk.ico"_s)), "icon bytes");
+        QCOMPARE(entries(), (QStringList {name, u"disk.ico"_s, u"folder"_s}));
+    });
 }
 
 void TestFileOps::notCommittedKeepsOldFile_data()
@@ -433,25 +501,29 @@ private:
 } // namespace
 
 // On a case-insensitive medium another spelling of the name can be the very file just put in
-// place; two hard links to one file stand in for that here. It is never removed.
+// place; two hard links to one file stand in for that here, the new file made under a name so
+// that it can be linked to. It is never removed.
 void TestFileOps::otherSpellingOfTheNewFileStays()
 {
     QVERIFY(writeBytes(path(u"autorun.inf"_s), "lower"));
     QVERIFY(writeBytes(path(u"AUTORUN.INF"_s), "upper"));
-    const std::unique_ptr<TextWriter> writer = files().openForWriting(u"e:\\autorun.inf"_s);
-    writer->writeLine(u"[autorun]"_s);
-    writer->close();
-    const QStringList staged = entries().filter(u".autorun.inf."_s);
-    QCOMPARE(staged.size(), 1);
-    QVERIFY(QFile::remove(path(u"AUTORUN.INF"_s)));
-    QCOMPARE(::link(QFile::encodeName(path(staged.first())).constData(),
-                 QFile::encodeName(path(u"AUTORUN.INF"_s)).constData()),
-        0);
 
-    writer->commit();
+    VERIFY_PASSES_WHERE_FILES_ARE(Made::Named, [&] {
+        const std::unique_ptr<TextWriter> writer = files().openForWriting(u"e:\\autorun.inf"_s);
+        writer->writeLine(u"[autorun]"_s);
+        writer->close();
+        const QStringList staged = entries().filter(u".autorun.inf."_s);
+        QCOMPARE(staged.size(), 1);
+        QVERIFY(QFile::remove(path(u"AUTORUN.INF"_s)));
+        QCOMPARE(::link(QFile::encodeName(path(staged.first())).constData(),
+                     QFile::encodeName(path(u"AUTORUN.INF"_s)).constData()),
+            0);
 
-    QCOMPARE(readBytes(path(u"autorun.inf"_s)), "[autorun]\r\n");
-    QCOMPARE(readBytes(path(u"AUTORUN.INF"_s)), "[autorun]\r\n");
+        writer->commit();
+
+        QCOMPARE(readBytes(path(u"autorun.inf"_s)), "[autorun]\r\n");
+        QCOMPARE(readBytes(path(u"AUTORUN.INF"_s)), "[autorun]\r\n");
+    });
 }
 
 // Once the new file is in place the save has worked: another spelling that cannot be removed
@@ -507,31 +579,29 @@ void TestFileOps::ownerRefusedByTheMediumStillSaves()
     if (::chown(QFile::encodeName(path(u"autorun.inf"_s)).constData(), OtherUser, OtherUser) != 0)
         QSKIP("giving a file another owner needs root");
 
-    const pid_t child = ::fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        struct sock_filter refuseChown[] = {
-            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fchown, 1, 0),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fchownat, 0, 1),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (quint32(error) & SECCOMP_RET_DATA)),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        };
-        struct sock_fprog program = {std::size(refuseChown), refuseChown};
-        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0
-            || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
-            ::_exit(2);
-        const QString failure
-            = failureOf([&] { writeLines(files(), u"e:\\autorun.inf"_s, {u"[autorun]"_s}, true); });
-        ::_exit(failure == u"<no failure>"_s ? 0 : 1);
-    }
-    int status = 0;
-    QCOMPARE(::waitpid(child, &status, 0), child);
-    QVERIFY(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 2)
+    const std::optional<bool> passed = passesInChild(
+        [error] {
+            struct sock_filter refuseChown[] = {
+                BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+                BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fchown, 1, 0),
+                BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fchownat, 0, 1),
+                BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (quint32(error) & SECCOMP_RET_DATA)),
+                BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            };
+            struct sock_fprog program = {std::size(refuseChown), refuseChown};
+            return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0
+                && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+        },
+        [&] {
+            QCOMPARE(failureOf([&] {
+                writeLines(files(), u"e:\\autorun.inf"_s, {u"[autorun]"_s}, true);
+            }),
+                u"<no failure>"_s);
+        });
+    if (!passed)
         QSKIP("a seccomp filter is refused here");
 
-    QCOMPARE(WEXITSTATUS(status), 0);
+    QVERIFY(*passed);
     QCOMPARE(readBytes(path(u"autorun.inf"_s)), "[autorun]\r\n");
 }
 
