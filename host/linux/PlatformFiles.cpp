@@ -489,25 +489,27 @@ private:
     // new one in after it, and on failure the old one back.
     void moveAsideAndIn()
     {
-        if (!statusAt(at(), target)) {
-            if (::renameat(at(), temporary.constData(), at(), target.constData()) != 0)
-                fail(errno);
-            state = State::Fresh;
-            return;
-        }
-        aside = underFreshName(target, [&](const Name &name) {
-            if (statusAt(at(), name))
+        bool kept = false;
+        const Name name = underFreshName(target, [&](const Name &candidate) {
+            if (statusAt(at(), candidate))
                 return false;
-            if (::renameat(at(), target.constData(), at(), name.constData()) != 0)
+            if (::renameat(at(), target.constData(), at(), candidate.constData()) == 0)
+                kept = true;
+            // Nothing there after all: FUSE media may still show a name removed by another
+            // spelling of it for a while.
+            else if (errno != ENOENT)
                 fail(errno);
             return true;
         });
         if (::renameat(at(), temporary.constData(), at(), target.constData()) != 0) {
             const int error = errno;
-            ::renameat(at(), aside.constData(), at(), target.constData());
+            if (kept)
+                ::renameat(at(), name.constData(), at(), target.constData());
             fail(error);
         }
-        state = State::Aside;
+        if (kept)
+            aside = name;
+        state = kept ? State::Aside : State::Fresh;
     }
 
     // The replaced file's owner and group where the process may set them (changing the owner
