@@ -46,9 +46,8 @@ size_t qHash(const FileIdentity &identity, size_t seed = 0);
 
 // The listings of the folders one operation looked into, by the folder's identity: each folder
 // is listed at most once, and again only after the services themselves renamed or removed an
-// entry there, or found a name missing from a listing taken earlier (forget()). On a FAT
-// medium every lookup of a missing name reads the whole folder; a listing read once answers
-// them all.
+// entry there, or found a name that a listing taken earlier lacks (forget()). On a FAT medium
+// every lookup of a missing name reads the whole folder; a listing read once answers them all.
 class Listings
 {
 public:
@@ -60,6 +59,7 @@ public:
     QList<Name> spellingsOf(const FileIdentity &folder, const Name &name, const List &list);
     // Every name in the folder.
     QList<Name> namesIn(const FileIdentity &folder, const List &list);
+    bool isListed(const FileIdentity &folder) const { return byFolder.contains(folder); }
     void forget(const FileIdentity &folder) { byFolder.remove(folder); }
 
 private:

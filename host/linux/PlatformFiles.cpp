@@ -187,17 +187,71 @@ struct Found
     std::optional<struct stat> status; // none when missing
 };
 
-// What `name` means in `folder`: the exact entry where it exists, even one made after the
-// folder was listed; else (unless `exact`) the first in byte order of those matching it
-// case-insensitively that is still there; the name itself when neither exists.
-Found lookUp(
-    int folder, const FileIdentity &folderId, const Name &name, bool exact, Listings &listings)
+// When a folder last changed, as its descriptor tells: a name that came or went since then
+// changed it.
+struct Stamp
 {
+    struct timespec modified = {};
+    struct timespec changed = {};
+
+    bool operator==(const Stamp &other) const
+    {
+        const auto same = [](const timespec &a, const timespec &b) {
+            return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+        };
+        return same(modified, other.modified) && same(changed, other.changed);
+    }
+};
+
+Stamp stampOf(int folder)
+{
+    const struct stat status = statusOf(folder);
+    return {status.st_mtim, status.st_ctim};
+}
+
+// The operation's listings as the walk reads them. A listing answers that a name is missing in
+// every spelling, without asking the medium, only while its folder is unchanged since it was
+// taken; else the exact name is looked up, so one made since is found as itself.
+class WalkListings
+{
+public:
+    explicit WalkListings(Listings &listings)
+        : listings(listings)
+    { }
+
+    QList<Name> spellingsOf(int folder, const FileIdentity &id, const Name &name)
+    {
+        return listings.spellingsOf(id, name, [&] {
+            stamps.insert(id, stampOf(folder));
+            return listFolder(folder);
+        });
+    }
+
+    bool lacks(int folder, const FileIdentity &id, const Name &name)
+    {
+        const auto stamp = stamps.constFind(id);
+        if (stamp == stamps.cend() || !listings.isListed(id) || !(*stamp == stampOf(folder)))
+            return false;
+        return spellingsOf(folder, id, name).isEmpty();
+    }
+
+private:
+    Listings &listings;
+    QHash<FileIdentity, Stamp> stamps; // when each folder listed here was listed
+};
+
+// What `name` means in `folder`: the exact entry where it exists; else (unless `exact`) the
+// first in byte order of those matching it case-insensitively that is still there; the name
+// itself when neither exists.
+Found lookUp(
+    int folder, const FileIdentity &folderId, const Name &name, bool exact, WalkListings &listings)
+{
+    if (!exact && listings.lacks(folder, folderId, name))
+        return {name, std::nullopt};
     if (const std::optional<struct stat> status = statusAt(folder, name))
         return {name, status};
     if (!exact) {
-        const auto list = [folder] { return listFolder(folder); };
-        for (const Name &spelling : listings.spellingsOf(folderId, name, list)) {
+        for (const Name &spelling : listings.spellingsOf(folder, folderId, name)) {
             if (const std::optional<struct stat> status = statusAt(folder, spelling))
                 return {spelling, status};
         }
@@ -609,7 +663,7 @@ QList<Step> stepsFor(const PathNames &names)
 class Walk
 {
 public:
-    Walk(int root, FileIdentity rootId, const QList<Name> &mountNames, Listings &listings)
+    Walk(int root, FileIdentity rootId, const QList<Name> &mountNames, WalkListings &listings)
         : root(root)
         , rootId(rootId)
         , mountNames(mountNames)
@@ -807,7 +861,7 @@ private:
     int root;
     FileIdentity rootId;
     const QList<Name> &mountNames;
-    Listings &listings;
+    WalkListings &listings;
     std::vector<Level> levels; // what the folders below the root that the walk stands in are
     Fd current; // the last of them, held open
     // While an absolute target passes above the root: how many of the mount point's names lead
@@ -834,6 +888,7 @@ public:
             QFile::encodeName(drive.mountPoint).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC))
         , mountNames(mountNamesOf(drive.mountPoint))
         , listings(std::move(listings))
+        , walkListings(*this->listings)
     {
         if (!root.isOpen())
             fail(errno);
@@ -845,6 +900,9 @@ public:
 
     std::unique_ptr<InputFile> openFile(const PathNames &names) override
     {
+        // A first name that the root's listing lacks in every spelling needs no lookup at all.
+        if (!names.isEmpty() && walkListings.lacks(root.get(), rootId, names.first()))
+            failWith(NoSuchFile);
         if (Fd fd = openRegular([&](int flags) { return openBeneath(root.get(), names, flags); });
             fd.isOpen()) {
             return std::make_unique<LinuxInputFile>(std::move(fd));
@@ -893,12 +951,13 @@ public:
     }
 
 private:
-    Walk walker() { return {root.get(), rootId, mountNames, *listings}; }
+    Walk walker() { return {root.get(), rootId, mountNames, walkListings}; }
 
     Fd root;
     FileIdentity rootId;
     QList<Name> mountNames;
     std::shared_ptr<Listings> listings;
+    WalkListings walkListings;
 };
 
 } // namespace

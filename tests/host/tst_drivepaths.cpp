@@ -339,10 +339,13 @@ void TestDrivePaths::folderListedOncePerOperation()
     files.beginOperation();
     QCOMPARE(found(u"e:\\dup\\ReadMe.txt"_s), u"e:\\Dup\\README.TXT"_s);
     QVERIFY(testfiles::writeBytes(root + u"/Dup/Later.txt"_s, "later"));
+    QVERIFY(testfiles::writeBytes(root + u"/Later.txt"_s, "later"));
     const QString unseen = found(u"e:\\Dup\\later.TXT"_s);
     const QString exact = found(u"e:\\Dup\\Later.txt"_s);
     const QString opened
         = testfiles::failureOf([&] { files.openForReading(u"e:\\Dup\\Later.txt"_s); });
+    const QString openedInTheRoot
+        = testfiles::failureOf([&] { files.openForReading(u"e:\\Later.txt"_s); });
     files.copyFile(sourcePath, u"e:\\Dup\\Mine.ico"_s)->commit();
     const QString mine = found(u"e:\\Dup\\MINE.ICO"_s);
     const QString seen = found(u"e:\\Dup\\later.TXT"_s);
@@ -351,6 +354,7 @@ void TestDrivePaths::folderListedOncePerOperation()
     QCOMPARE(unseen, u"e:\\Dup\\later.TXT"_s); // missing, as given
     QCOMPARE(exact, u"e:\\Dup\\Later.txt"_s);
     QCOMPARE(opened, u"<no failure>"_s);
+    QCOMPARE(openedInTheRoot, u"<no failure>"_s);
     QCOMPARE(mine, u"e:\\Dup\\Mine.ico"_s);
     QCOMPARE(seen, u"e:\\Dup\\Later.txt"_s);
     QCOMPARE(found(u"e:\\Dup\\later.TXT"_s), u"e:\\Dup\\Later.txt"_s);
