@@ -27,8 +27,9 @@ public:
             return;
         if (commitsBefore-- > 0)
             return;
-        const Failure failure = *std::exchange(commitFailure, std::nullopt);
-        throw failure;
+        const QString description = commitFailure->description();
+        commitFailure.reset();
+        throw Failure(description);
     }
 
 private:

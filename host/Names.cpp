@@ -86,7 +86,7 @@ const Listings::Listing &Listings::listingOf(const FileIdentity &folder, const L
         else
             fresh.withoutKey.insert(name);
     }
-    return *byFolder.insert(folder, std::move(fresh));
+    return *byFolder.emplace(folder, std::move(fresh));
 }
 
 QList<Name> Listings::spellingsOf(const FileIdentity &folder, const Name &name, const List &list)
@@ -125,7 +125,7 @@ bool isTemporaryName(const Name &name)
 Name underFreshName(const Name &target, const std::function<bool(const Name &)> &attempt)
 {
     for (int tried = 0; tried < TemporaryNameAttempts; ++tried) {
-        const Name candidate = temporaryNameFor(target);
+        Name candidate = temporaryNameFor(target);
         if (attempt(candidate))
             return candidate;
     }

@@ -112,12 +112,13 @@ struct FoundFolder
     PathNames names;
 };
 
-// A drive's root folder, opened once per operation. Each name matches case-insensitively
-// (caseKey) when the exact one is missing, the exact spelling always tried first; links are
-// followed while they stay on the drive (a link's target names entries exactly; an absolute
-// target counts from the system's root and must come back onto the drive by the drive's own
-// mount point), and one that leads off it fails with LeadsOutside. A mount inside the drive is
-// followed. Folders are listed through the operation's Listings.
+// A drive's root folder, opened once per operation. Each name matches case-insensitively as
+// Windows matches names when the exact one is missing, the exact spelling always tried first
+// (Linux: by caseKey, from the listings that openDrive() is given; Windows: the system
+// itself); links are followed while they stay on the drive (a link's target names entries
+// exactly; an absolute target counts from the system's root and must come back onto the drive
+// by the drive's own mount point), and one that leads off it fails with LeadsOutside. A mount
+// inside the drive is followed.
 class OpenedDrive
 {
 public:
@@ -131,7 +132,7 @@ public:
     virtual PathNames resolve(const PathNames &names) = 0;
 };
 
-// Opens `drive`'s root folder (Drive::mountPoint), listing folders through `listings`. Where
+// Opens `drive`'s root folder (Drive::mountPoint), with the operation's `listings`. Where
 // Drive::device is not 0, the folder must be on that device: a medium that is gone leaves a
 // bare folder there, which fails with MediumGone instead of being written to.
 std::unique_ptr<OpenedDrive> openDrive(

@@ -1,5 +1,6 @@
 #include "host/Staging.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace host {
@@ -141,8 +142,7 @@ void commitTogether(std::initializer_list<PendingFile *> files)
             placed.push_back(file);
         }
     } catch (const Failure &) {
-        for (auto file = placed.rbegin(); file != placed.rend(); ++file)
-            (*file)->undo();
+        std::for_each(placed.rbegin(), placed.rend(), [](PendingFile *file) { file->undo(); });
         throw;
     }
     for (PendingFile *file : placed)
