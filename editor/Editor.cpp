@@ -194,10 +194,8 @@ void Editor::SaveAutorun()
         for (const QString &line : lines)
             file->writeLine(line);
         file->close();
-        // Both new files are complete: only now do they replace the old ones.
-        if (iconCopy)
-            iconCopy->commit();
-        file->commit();
+        // Both new files are complete: only now do they replace the old ones, as one step.
+        host::commitTogether({iconCopy.get(), file.get()});
     } catch (const host::Failure &failure) {
         giveIconBack(chosenIcon, chosenIconTyped);
         system.information(CantSave.arg(drive, failure.description()));
@@ -253,13 +251,14 @@ void Editor::RemoveAutorun()
 void Editor::offerIconDeletion(bool afterFailure)
 {
     const QString icon = fields.icon();
-    const QString file = rootAutorunIconFile(icon);
-    if (file.isEmpty())
+    // Held from the question to the deletion: Yes deletes the entry the question was about.
+    const std::unique_ptr<host::HeldFile> file = rootAutorunIconFile(icon);
+    if (!file)
         return;
     if (!system.question(DeleteIconAlso.arg(icon), RemovingCaption))
         return;
     try {
-        system.deleteFile(file);
+        file->remove();
     } catch (const host::Failure &failure) {
         if (!afterFailure) {
             offerIconDeletion(true); // the failure path asks once more
@@ -269,15 +268,17 @@ void Editor::offerIconDeletion(bool afterFailure)
     }
 }
 
-QString Editor::rootAutorunIconFile(const QString &icon)
+std::unique_ptr<host::HeldFile> Editor::rootAutorunIconFile(const QString &icon)
 {
     const QString drive = fields.drive();
     if (!IsRootAutorunIcon(icon, drive))
-        return {};
-    QString file;
+        return nullptr;
+    std::unique_ptr<host::HeldFile> file;
     host::skipOnFailure(
-        [&] { file = system.resolvedPath(FieldFile(system, drive, icon, fields.iconTyped())); });
-    return IsRootAutorunIcon(file, drive) ? file : QString();
+        [&] { file = system.findFile(FieldFile(system, drive, icon, fields.iconTyped())); });
+    if (!file || !IsRootAutorunIcon(file->drivePath(), drive))
+        return nullptr;
+    return file;
 }
 
 QString Editor::writtenValue(const QString &text, bool typed) const

@@ -34,12 +34,14 @@ private:
     // A failed save shows the icon the user chose again, not the copy's name; the preview
     // stays as it was.
     void giveIconBack(const QString &chosenIcon, bool typed);
-    // RemoveAutorun's icon question, asked once more when a deletion fails on the normal path.
+    // RemoveAutorun's icon question, asked once more when a deletion fails on the normal path;
+    // each time after a lookup of its own.
     void offerIconDeletion(bool afterFailure);
-    // The file `icon` names when it is the drive's own autorun icon both as written and as
-    // resolved on the drive ("c:\autorun\..\DCIM\x.jpg" is not); else empty, as when it
-    // names no existing file.
-    QString rootAutorunIconFile(const QString &icon);
+    // The entry `icon` names when it is the drive's own autorun icon both as written and as
+    // found on the drive ("c:\autorun\..\DCIM\x.jpg" is not, nor "c:\autorun\x.ico" where
+    // autorun links to DCIM); a missing one still is. None where no folder of the drive holds
+    // it, as when the drive's medium has gone.
+    std::unique_ptr<host::HeldFile> rootAutorunIconFile(const QString &icon);
     // How a field's text is written to autorun.inf: StripSameDrive of the path it stands for
     // (FieldPath), so a typed platform path that names a file on a drive goes in drive form.
     QString writtenValue(const QString &text, bool typed) const;

@@ -3,14 +3,16 @@
 //
 // Input: the path text, UTF-8; a leading "@" stands for the folder that holds the drive
 // folders, so that platform paths can name them. It is resolved with existing(), with
-// resolvedPath(), and as the folder a file written there would go to; and, as text typed on
-// drive d:, through driveFormOf() or drivePath() and then existing().
+// findFile(), and as the folder a file written there would go to; and, as text typed on drive
+// d:, through driveFormOf() or drivePath() and then existing().
 
 #include "fuzz/Check.h"
 #include "fuzz/Target.h"
 #include "host/DrivePaths.h"
 #include "host/Failure.h"
+#include "host/FileOps.h"
 #include "host/FileServices.h"
+#include "host/Staging.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -131,28 +133,27 @@ void checkExisting(const QString &drivePath)
         drivePath << "mapped to" << mapped << "which is" << canonical);
 }
 
-// The drive-form path a file resolves to is on the same drive, and is the file existing()
-// gives.
-void checkResolved(const QString &drivePath)
+// The entry a path names is on the same drive, and where anything is there, existing() finds
+// the same file by the entry's path as by the path itself.
+void checkFound(const QString &drivePath)
 {
-    QString resolved;
+    QString found;
     try {
-        resolved = fixture->files.resolvedPath(drivePath);
+        found = fixture->files.findFile(drivePath)->drivePath();
     } catch (const host::Failure &) {
         return;
     }
     const host::Drive *drive = driveOf(drivePath);
-    FUZZ_CHECK(drive && driveOf(resolved) == drive, drivePath << "resolved to" << resolved);
-    QString mapped;
-    try {
-        mapped = fixture->paths.existing(resolved);
-    } catch (const host::Failure &failure) {
-        FUZZ_CHECK(false,
-            drivePath << "resolved to" << resolved << "which fails:" << failure.description());
-    }
-    FUZZ_CHECK(QFileInfo(mapped).canonicalFilePath()
-            == QFileInfo(fixture->paths.existing(drivePath)).canonicalFilePath(),
-        drivePath << "resolved to" << resolved << "which is" << mapped);
+    FUZZ_CHECK(drive && driveOf(found) == drive, drivePath << "found as" << found);
+    const auto existing = [](const QString &path) {
+        try {
+            return QFileInfo(fixture->paths.existing(path)).canonicalFilePath();
+        } catch (const host::Failure &) {
+            return QString();
+        }
+    };
+    FUZZ_CHECK(existing(found) == existing(drivePath),
+        drivePath << "found as" << found << "which is" << existing(found));
 }
 
 // The hidden files in the fixture: none but a temporary file being written.
@@ -169,25 +170,28 @@ QStringList hiddenFiles()
     return found;
 }
 
-// A file written there is staged in a folder on the drive, and removed when not committed.
+// A file written there is staged in a folder on the drive, and leaves nothing behind when not
+// committed.
 void checkForWriting(const QString &drivePath)
 {
     std::unique_ptr<host::StagedFile> staged;
+    QString folder;
     try {
         const host::DrivePaths::Location location = fixture->paths.locate(drivePath);
-        const std::unique_ptr<host::FolderEntry> entry
-            = host::openDrive(location.drive)->entry(location.names);
-        if (entry->kind() == host::EntryKind::Directory)
-            return;
-        staged = entry->stage();
+        auto listings = std::make_shared<host::Listings>();
+        const host::FolderEntry entry = host::writableEntry(
+            *host::openDrive(location.drive, listings), listings, location.names);
+        QStringList names {location.drive.mountPoint};
+        for (const host::Name &name : entry.found.names)
+            names << host::shownName(name);
+        folder = QFileInfo(names.join(u'/')).canonicalFilePath();
+        staged = std::make_unique<host::StagedFile>(entry, std::make_shared<host::FileFaults>());
     } catch (const host::Failure &) {
         return;
     }
     const host::Drive *drive = driveOf(drivePath);
-    const QStringList temporary = hiddenFiles();
-    FUZZ_CHECK(drive && temporary.size() == 1, drivePath << "staged" << temporary);
-    const QString folder = QFileInfo(QFileInfo(temporary.first()).path()).canonicalFilePath();
-    FUZZ_CHECK(isAtOrBelow(folder, canonicalRoot(*drive)), drivePath << "staged in" << folder);
+    FUZZ_CHECK(
+        drive && isAtOrBelow(folder, canonicalRoot(*drive)), drivePath << "staged in" << folder);
     staged.reset();
     FUZZ_CHECK(hiddenFiles().isEmpty(), drivePath << "left" << hiddenFiles());
 }
@@ -211,7 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (text.startsWith(u'@'))
         text.replace(0, 1, fixture->basePath);
     checkExisting(text);
-    checkResolved(text);
+    checkFound(text);
     checkForWriting(text);
     const QString onDrive = fixture->paths.driveFormOf(text);
     checkExisting(

@@ -11,9 +11,9 @@ bool startsWithDrive(QStringView text)
     return text.size() >= 2 && text[1] == u':' && text[0].isLetter() && text[0].unicode() < 0x80;
 }
 
-PathNames pathNames(QStringView text, QStringView separators)
+QStringList pathNames(QStringView text, QStringView separators)
 {
-    PathNames names;
+    QStringList names;
     qsizetype start = 0;
     for (qsizetype end = 0; end <= text.size(); ++end) {
         if (end < text.size() && !separators.contains(text[end]))
@@ -32,9 +32,30 @@ PathNames pathNames(QStringView text, QStringView separators)
     return names;
 }
 
-QString drivePathOf(QChar letter, const PathNames &names)
+QString drivePathOf(QChar letter, const QStringList &names)
 {
     return QString(letter) + QLatin1String(":\\") + names.join(u'\\');
+}
+
+ClosestDrive closestDrive(const QList<Drive> &drives, const QStringList &names,
+    const std::function<std::optional<QStringList>(const Drive &)> &mountNames,
+    Qt::CaseSensitivity sensitivity)
+{
+    ClosestDrive closest;
+    for (const Drive &candidate : drives) {
+        const std::optional<QStringList> mount = mountNames(candidate);
+        if (!mount || (closest.drive && mount->size() <= closest.depth)
+            || mount->size() > names.size())
+            continue;
+        const bool holds = std::equal(mount->cbegin(), mount->cend(), names.cbegin(),
+            [&](const QString &a, const QString &b) {
+                return sensitivity == Qt::CaseSensitive ? a == b
+                                                        : caseKey(nameOf(a)) == caseKey(nameOf(b));
+            });
+        if (holds)
+            closest = {&candidate, mount->size()};
+    }
+    return closest;
 }
 
 DrivePaths::Location DrivePaths::locate(const QString &drivePath) const
@@ -46,11 +67,13 @@ DrivePaths::Location DrivePaths::locate(const QString &drivePath) const
         known.cbegin(), known.cend(), [letter](const Drive &d) { return d.letter == letter; });
     if (drive == known.cend())
         throw Failure(QString::fromLatin1(NoSuchFile));
-    Location location {*drive, pathNames(QStringView(drivePath).mid(2), DriveSeparators)};
-    // A NUL would end the name early at the system's interface and name another file.
-    if (std::any_of(location.names.cbegin(), location.names.cend(),
-            [](const QString &name) { return name.contains(QChar(0)); }))
-        throw Failure(QString::fromLatin1(NoSuchFile));
+    Location location {*drive, {}};
+    for (const QString &name : pathNames(QStringView(drivePath).mid(2), DriveSeparators)) {
+        // A NUL would end the name early at the system's interface and name another file.
+        if (name.contains(QChar(0)))
+            throw Failure(QString::fromLatin1(NoSuchFile));
+        location.names << nameOf(name);
+    }
     return location;
 }
 
@@ -63,7 +86,10 @@ QString DrivePaths::existing(const QString &drivePath) const
         return path;
     if (!path.endsWith(u'/') && !path.endsWith(u'\\'))
         path += u'/';
-    return path + resolved.join(u'/');
+    QStringList shown;
+    for (const Name &name : resolved)
+        shown << shownName(name);
+    return path + shown.join(u'/');
 }
 
 } // namespace host

@@ -5,6 +5,9 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
 
 namespace host {
 
@@ -30,7 +33,7 @@ public:
     struct Location
     {
         Drive drive;
-        PathNames names; // below the drive's root
+        PathNames names; // below the drive's root, as the text's names encode
     };
     // The listed drive a drive-form path lies on, and its names. Throws Failure
     // ("No such file or directory") for a path without a drive or on a drive not listed.
@@ -52,10 +55,23 @@ inline constexpr QStringView DriveSeparators = u"\\/";
 
 // The names a path's text gives, split at each of `separators`: "." and empty names dropped,
 // ".." taking back the name before it, never climbing above where the text starts. After
-// "e:" with DriveSeparators, the names below the drive's root (see PathNames).
-PathNames pathNames(QStringView text, QStringView separators);
+// "e:" with DriveSeparators, the names below the drive's root.
+QStringList pathNames(QStringView text, QStringView separators);
 
 // "e:\Icons\Disk.ico" for the names Icons, Disk.ico on the drive lettered e.
-QString drivePathOf(QChar letter, const PathNames &names);
+QString drivePathOf(QChar letter, const QStringList &names);
+
+// The drive whose mount point holds a path most closely: of those whose mount point, as names,
+// begins the path's `names`, the one with the most (`depth`); none where no mount point does.
+// `mountNames` gives a drive's mount point as names, or none where it cannot hold the path;
+// names compare as `sensitivity` says, case-insensitively by Windows' rule (caseKey).
+struct ClosestDrive
+{
+    const Drive *drive = nullptr;
+    qsizetype depth = 0;
+};
+ClosestDrive closestDrive(const QList<Drive> &drives, const QStringList &names,
+    const std::function<std::optional<QStringList>(const Drive &)> &mountNames,
+    Qt::CaseSensitivity sensitivity);
 
 } // namespace host

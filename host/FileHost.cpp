@@ -28,9 +28,9 @@ void FileHost::deleteFile(const QString &path)
     files.deleteFile(path);
 }
 
-QString FileHost::resolvedPath(const QString &path)
+std::unique_ptr<HeldFile> FileHost::findFile(const QString &path)
 {
-    return files.resolvedPath(path);
+    return files.findFile(path);
 }
 
 QString FileHost::drivePath(const QString &text, const QString &drive) const

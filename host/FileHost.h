@@ -19,7 +19,7 @@ public:
     std::unique_ptr<PendingFile> copyFile(
         const QString &source, const QString &destination) override;
     void deleteFile(const QString &path) override;
-    QString resolvedPath(const QString &path) override;
+    std::unique_ptr<HeldFile> findFile(const QString &path) override;
     QString drivePath(const QString &text, const QString &drive) const override;
     QString fromNativePath(const QString &text) override;
     QImage loadPicture(const QString &path) override;
@@ -32,6 +32,10 @@ protected:
     const QList<Drive> &drives() const { return files.drives(); }
     // For the Open dialog, which shows platform paths.
     const DrivePaths &drivePaths() const { return files.drivePaths(); }
+
+    // For the tests' host only: the `nth` commit of a new file from now on fails with
+    // `failure` (FileFaults).
+    void failCommit(int nth, const Failure &failure) { files.faults().failCommit(nth, failure); }
 
     void beginOperation() override { files.beginOperation(); }
     void endOperation() override { files.endOperation(); }

@@ -27,8 +27,40 @@ private:
 
 struct FileServices::Located
 {
+    Drive drive;
     OpenedDrive &root;
+    std::shared_ptr<Listings> listings;
     PathNames names;
+};
+
+class FileServices::Held : public HeldFile
+{
+public:
+    Held(const FileServices &files, Drive drive, FolderEntry entry)
+        : files(files)
+        , drive(std::move(drive))
+        , entry(std::move(entry))
+    { }
+
+    QString drivePath() const override
+    {
+        QStringList names;
+        for (const Name &name : entry.found.names)
+            names << shownName(name);
+        names << shownName(entry.name);
+        return drivePathOf(drive.letter, names);
+    }
+
+    void remove() override
+    {
+        files.checkStillThere(drive);
+        removeEntry(entry);
+    }
+
+private:
+    const FileServices &files;
+    Drive drive; // as the operation that found it began
+    FolderEntry entry;
 };
 
 FileServices::FileServices() = default;
@@ -53,20 +85,27 @@ void FileServices::endOperation()
     }
 }
 
+// The drive list changes whenever a medium comes or goes, also while a question of the
+// operation is open: a letter that has meanwhile gone, or come back for another medium, must
+// not lead the operation's next step onto that medium.
+void FileServices::checkStillThere(const Drive &drive) const
+{
+    const auto now = std::find_if(paths.drives().cbegin(), paths.drives().cend(),
+        [&](const Drive &listed) { return listed.letter == drive.letter; });
+    if (now == paths.drives().cend() || !sameMedium(*now, drive))
+        throw Failure(QString::fromLatin1(MediumGone));
+}
+
 FileServices::Located FileServices::locate(const QString &path)
 {
     DrivePaths::Location location = operationPaths.locate(path);
-    // The drive list changes whenever a medium comes or goes, also while a question of the
-    // operation is open: a letter that has meanwhile gone, or come back for another medium,
-    // must not lead the operation's next step onto that medium.
-    const auto now = std::find_if(paths.drives().cbegin(), paths.drives().cend(),
-        [&](const Drive &drive) { return drive.letter == location.drive.letter; });
-    if (now == paths.drives().cend() || !sameMedium(*now, location.drive))
-        throw Failure(QString::fromLatin1(MediumGone));
-    std::unique_ptr<OpenedDrive> &root = opened[location.drive.letter];
-    if (!root)
-        root = openDrive(location.drive);
-    return {*root, std::move(location.names)};
+    checkStillThere(location.drive);
+    Opened &drive = opened[location.drive.letter];
+    if (!drive.root) {
+        drive.listings = std::make_shared<Listings>();
+        drive.root = openDrive(location.drive, drive.listings);
+    }
+    return {location.drive, *drive.root, drive.listings, std::move(location.names)};
 }
 
 std::unique_ptr<TextReader> FileServices::openForReading(const QString &path)
@@ -80,7 +119,7 @@ std::unique_ptr<TextWriter> FileServices::openForWriting(const QString &path)
 {
     const Call call(*this);
     const Located file = locate(path);
-    return textWriter(writableEntry(file.root, file.names));
+    return textWriter(writableEntry(file.root, file.listings, file.names), armed);
 }
 
 std::unique_ptr<PendingFile> FileServices::copyFile(
@@ -90,21 +129,21 @@ std::unique_ptr<PendingFile> FileServices::copyFile(
     const Located from = locate(source);
     const std::unique_ptr<InputFile> input = from.root.openFile(from.names);
     const Located to = locate(destination);
-    return stageCopy(*input, *writableEntry(to.root, to.names));
+    return stageCopy(*input, writableEntry(to.root, to.listings, to.names), armed);
 }
 
 void FileServices::deleteFile(const QString &path)
 {
     const Call call(*this);
     const Located file = locate(path);
-    file.root.entry(file.names)->removeEverySpelling();
+    removeEverySpelling(entryAt(file.root, file.listings, file.names));
 }
 
-QString FileServices::resolvedPath(const QString &path)
+std::unique_ptr<HeldFile> FileServices::findFile(const QString &path)
 {
     const Call call(*this);
     const Located file = locate(path);
-    return drivePathOf(path[0].toLower(), file.root.resolve(file.names));
+    return std::make_unique<Held>(*this, file.drive, entryAt(file.root, file.listings, file.names));
 }
 
 QString FileServices::drivePath(const QString &text, const QString &drive) const

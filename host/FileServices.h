@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/DrivePaths.h"
+#include "host/FileFaults.h"
 #include "host/Host.h"
 
 #include <map>
@@ -29,7 +30,7 @@ public:
     std::unique_ptr<TextWriter> openForWriting(const QString &path);
     std::unique_ptr<PendingFile> copyFile(const QString &source, const QString &destination);
     void deleteFile(const QString &path);
-    QString resolvedPath(const QString &path);
+    std::unique_ptr<HeldFile> findFile(const QString &path);
     QString drivePath(const QString &text, const QString &drive) const;
     QString fromNativePath(const QString &text);
     QImage loadPicture(const QString &path);
@@ -40,19 +41,31 @@ public:
     void beginOperation();
     void endOperation();
 
+    // The failures a test makes the services meet (FileFaults).
+    FileFaults &faults() { return *armed; }
+
 private:
     class Call;
+    class Held;
     struct Located;
+    struct Opened
+    {
+        std::unique_ptr<OpenedDrive> root;
+        std::shared_ptr<Listings> listings;
+    };
 
     // Where `path` lies, its drive's root opened for the operation under way.
     Located locate(const QString &path);
+    // Fails with MediumGone unless the drive's letter still means the medium it did.
+    void checkStillThere(const Drive &drive) const;
 
     DrivePaths paths;
     int operations = 0;
     // The drives as the operation under way began: within it a letter means the medium it
     // meant then.
     DrivePaths operationPaths;
-    std::map<QChar, std::unique_ptr<OpenedDrive>> opened; // by letter, while an operation runs
+    std::map<QChar, Opened> opened; // by letter, while an operation runs
+    std::shared_ptr<FileFaults> armed = std::make_shared<FileFaults>();
 };
 
 } // namespace host

@@ -7,6 +7,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
 #include <memory>
 
 namespace host {
@@ -31,15 +32,32 @@ public:
     virtual bool readLine(QString &line) = 0;
 };
 
-// A new file that replaces an old one as a whole. Its bytes wait in a hidden temporary file
-// beside the old one, complete and flushed to the medium; commit() renames it over the old
-// file. Destroyed uncommitted, it is removed and the old file stays byte for byte as it was,
-// so a save that fails between two files leaves both old ones.
+class PendingFile;
+
+// Puts the files in place as one step, in their order (a null one counts as none): when one
+// fails, those put in place before it are undone, so every old file holds its old bytes again,
+// and the failure is thrown.
+void commitTogether(std::initializer_list<PendingFile *> files);
+
+// A new file that replaces an old one as a whole. Its bytes wait beside the old one, complete
+// and flushed to the medium; commit() puts it in place. Destroyed uncommitted, it is removed
+// and the old file stays byte for byte as it was, so a save that fails between two files
+// leaves both old ones.
 class PendingFile
 {
 public:
     virtual ~PendingFile() = default;
-    virtual void commit() = 0;
+    // Puts this file in place on its own.
+    void commit() { commitTogether({this}); }
+
+private:
+    // The steps of commitTogether(): in place with the old file kept aside, the old file put
+    // back, the old file removed.
+    virtual void place() = 0;
+    virtual void undo() noexcept = 0;
+    virtual void settle() noexcept = 0;
+
+    friend void commitTogether(std::initializer_list<PendingFile *> files);
 };
 
 // A text file being written: the lines reach its temporary file on close(), and the medium
@@ -65,6 +83,22 @@ struct OpenDialog
     QString fileName;
     // The drive ("e:") on whose root a file name without a drive starts.
     QString drive;
+};
+
+// An entry of a drive as one lookup found it: its folder, held open, and its name as the
+// medium stores it. What it does, it does to that entry, never to a path looked up again. It
+// belongs to the operation that found it (Host::Operation).
+class HeldFile
+{
+public:
+    virtual ~HeldFile() = default;
+    // The entry's drive-form path as the drive spells it, every link before it followed
+    // ("e:\DCIM\x.jpg"); bytes of a name that are no text show as U+FFFD.
+    virtual QString drivePath() const = 0;
+    // Removes this one entry, a link itself and never what it leads to. Fails with NoSuchFile
+    // where it is missing, NotRegularFile for a folder or a device, and MediumGone once the
+    // drive's letter has come to mean another medium.
+    virtual void remove() = 0;
 };
 
 class Host : public QObject
@@ -103,9 +137,12 @@ public:
         = 0;
     // Deletes every spelling of the file's name in its folder; fails when there is none.
     virtual void deleteFile(const QString &path) = 0;
-    // The drive-form path of the existing file that `path` names, as the drive spells it:
-    // "." and ".." applied, links that stay on the drive followed.
-    virtual QString resolvedPath(const QString &path) = 0;
+    // The entry that `path` names, held as the lookup found it (see HeldFile): in the folder
+    // that all but its last name lead to, links that stay on the drive followed, the spelling
+    // of its last name as a file is looked up (PlatformFiles.h), a link there not followed;
+    // the name as given where no spelling of it is there. Fails where no folder of the drive is
+    // there.
+    virtual std::unique_ptr<HeldFile> findFile(const QString &path) = 0;
 
     // The drive-form path that a path as autorun.inf holds it names: a path without a drive
     // lies on `drive` ("e:"), one from the root ("\pics\x.ico", "/pics/x.ico") at its root;

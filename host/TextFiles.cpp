@@ -1,6 +1,6 @@
 #include "host/TextFiles.h"
 
-#include "host/FileOps.h"
+#include "host/Staging.h"
 #include "host/TextCodec.h"
 
 #include <QFileInfo>
@@ -29,8 +29,9 @@ private:
 class FileWriter : public TextWriter
 {
 public:
-    explicit FileWriter(std::unique_ptr<FolderEntry> entry)
+    FileWriter(FolderEntry entry, std::shared_ptr<FileFaults> faults)
         : entry(std::move(entry))
+        , faults(std::move(faults))
     { }
 
     void writeLine(const QString &line) override { lines << line; }
@@ -42,38 +43,61 @@ public:
         if (std::exchange(closed, true))
             return;
         try {
-            std::unique_ptr<StagedFile> file = entry->stage();
+            auto file = std::make_unique<StagedFile>(entry, faults);
             file->write(encodeLines(lines));
             file->finish();
-            staged = pendingFile(std::move(file));
+            staged = std::move(file);
         } catch (const Failure &failure) {
             closeFailure = failure;
             throw;
         }
     }
 
+private:
     // After a failed close() there is nothing complete to put in place, for the same reason.
-    void commit() override
+    void place() override
     {
         close();
         if (closeFailure)
             throw Failure(closeFailure->description());
-        staged->commit();
+        if (staged)
+            staged->place();
     }
 
-private:
-    std::unique_ptr<FolderEntry> entry;
+    void undo() noexcept override
+    {
+        if (staged)
+            std::exchange(staged, nullptr)->undo();
+    }
+
+    void settle() noexcept override
+    {
+        if (staged)
+            std::exchange(staged, nullptr)->settle();
+    }
+
+    FolderEntry entry;
+    std::shared_ptr<FileFaults> faults;
     QStringList lines;
     bool closed = false;
-    std::unique_ptr<PendingFile> staged;
+    std::unique_ptr<StagedFile> staged; // none before close() and once in place
     std::optional<Failure> closeFailure;
 };
 
+struct OpenedFolder
+{
+    std::shared_ptr<Listings> listings;
+    std::unique_ptr<OpenedDrive> root;
+    PathNames names;
+};
+
 // The folder holding `path` as a drive's root, and the file's name in it.
-std::pair<std::unique_ptr<OpenedDrive>, PathNames> openFolderOf(const QString &path)
+OpenedFolder openFolderOf(const QString &path)
 {
     const QFileInfo file(path);
-    return {openDrive(Drive {QChar(), QString(), file.path()}), PathNames {file.fileName()}};
+    auto listings = std::make_shared<Listings>();
+    auto root = openDrive(Drive {QChar(), QString(), file.path()}, listings);
+    return {std::move(listings), std::move(root), PathNames {nameOf(file.fileName())}};
 }
 
 } // namespace
@@ -83,21 +107,22 @@ std::unique_ptr<TextReader> textReader(std::unique_ptr<InputFile> file)
     return std::make_unique<FileReader>(std::move(file));
 }
 
-std::unique_ptr<TextWriter> textWriter(std::unique_ptr<FolderEntry> entry)
+std::unique_ptr<TextWriter> textWriter(FolderEntry entry, std::shared_ptr<FileFaults> faults)
 {
-    return std::make_unique<FileWriter>(std::move(entry));
+    return std::make_unique<FileWriter>(std::move(entry), std::move(faults));
 }
 
 std::unique_ptr<TextReader> openTextReader(const QString &path)
 {
-    const auto [folder, names] = openFolderOf(path);
-    return textReader(folder->openFile(names));
+    const OpenedFolder folder = openFolderOf(path);
+    return textReader(folder.root->openFile(folder.names));
 }
 
 std::unique_ptr<TextWriter> openTextWriter(const QString &path)
 {
-    const auto [folder, names] = openFolderOf(path);
-    return textWriter(writableEntry(*folder, names));
+    const OpenedFolder folder = openFolderOf(path);
+    return textWriter(
+        writableEntry(*folder.root, folder.listings, folder.names), std::make_shared<FileFaults>());
 }
 
 } // namespace host

@@ -8,12 +8,6 @@ namespace host {
 
 namespace {
 
-bool hasPrefix(const QStringList &names, const QStringList &prefix)
-{
-    return names.size() >= prefix.size()
-        && std::equal(prefix.cbegin(), prefix.cend(), names.cbegin());
-}
-
 // A platform path: one from the root ("/srv/art/x.ico") or home ("~", "~/x.ico", never
 // "~$setup.exe").
 bool isNativePath(QStringView text)
@@ -45,20 +39,14 @@ QString DrivePaths::driveFormOf(const QString &text) const
         native = home + text.mid(1);
     }
 
-    // The drive whose mount point holds the path most closely.
     const QStringList names = pathNames(native, NativeSeparators);
-    const Drive *holder = nullptr;
-    qsizetype depth = -1;
-    for (const Drive &candidate : known) {
-        const QStringList mountPoint = pathNames(candidate.mountPoint, NativeSeparators);
-        if (mountPoint.size() > depth && hasPrefix(names, mountPoint)) {
-            holder = &candidate;
-            depth = mountPoint.size();
-        }
-    }
-    if (!holder)
+    const ClosestDrive holder = closestDrive(
+        known, names,
+        [](const Drive &drive) { return pathNames(drive.mountPoint, NativeSeparators); },
+        Qt::CaseSensitive);
+    if (!holder.drive)
         return {};
-    return drivePathOf(holder->letter, names.mid(depth));
+    return drivePathOf(holder.drive->letter, names.mid(holder.depth));
 }
 
 } // namespace host

@@ -39,8 +39,10 @@ QString namedPath(const DrivePaths &paths, const QString &drivePath)
     // Fails unless the path leads to something on its drive.
     paths.existing(drivePath);
     const DrivePaths::Location location = paths.locate(drivePath);
-    return QDir(location.drive.mountPoint)
-        .filePath(spelledAsNamed(location.drive, location.names).join(u'/'));
+    QStringList names;
+    for (const Name &name : spelledAsNamed(location.drive, location.names))
+        names << QFile::decodeName(name);
+    return QDir(location.drive.mountPoint).filePath(names.join(u'/'));
 }
 
 Protection protectionOf(const QString &path)

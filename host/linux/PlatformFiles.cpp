@@ -1,19 +1,17 @@
 #include "host/linux/PlatformFiles.h"
 
 #include "host/DrivePaths.h"
-#include "host/Failure.h"
 
 #include <QFile>
-#include <QHash>
-#include <QRandomGenerator>
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <linux/openat2.h>
 #include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>
@@ -29,9 +27,11 @@ namespace {
 // while the walk stands before it counts as one more, so a race ends in ELOOP, never loops.
 constexpr int MaxLinks = 40;
 constexpr mode_t PermissionBits = 0777;
-// What open() gives a new file before the umask: the usual mode of a new file.
+// What a new file is created with before the umask: the usual mode of a new file where it
+// replaces nothing, and the owner's alone while it is written beside a file it replaces, whose
+// mode it takes once complete. It is never readable more widely than that file.
 constexpr mode_t NewFileMode = 0666;
-constexpr int TemporaryNameAttempts = 16;
+constexpr mode_t PrivateFileMode = 0600;
 
 Failure failureFor(int error)
 {
@@ -87,21 +87,9 @@ private:
     int fd = -1;
 };
 
-struct FileId
+FileIdentity idOf(const struct stat &status)
 {
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool operator==(const FileId &) const = default;
-};
-
-size_t qHash(const FileId &id, size_t seed = 0)
-{
-    return qHashMulti(seed, quint64(id.device), quint64(id.inode));
-}
-
-FileId idOf(const struct stat &status)
-{
-    return {status.st_dev, status.st_ino};
+    return {quint64(status.st_dev), quint64(status.st_ino)};
 }
 
 struct stat statusOf(int fd)
@@ -110,6 +98,17 @@ struct stat statusOf(int fd)
     if (::fstat(fd, &status) != 0)
         fail(errno);
     return status;
+}
+
+// What is at `name` in `folder`, a link not followed; none when nothing is there.
+std::optional<struct stat> statusAt(int folder, const Name &name)
+{
+    struct stat status = {};
+    if (::fstatat(folder, name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0)
+        return status;
+    if (errno != ENOENT)
+        fail(errno);
+    return std::nullopt;
 }
 
 EntryKind kindOf(const struct stat &status)
@@ -160,94 +159,101 @@ bool onKernelInterface(int fd)
     }
 }
 
-QString decoded(const QByteArray &name)
+// Every name in the folder. A folder that cannot be listed only hides other spellings: the
+// exact names still work.
+QList<Name> listFolder(int folder)
 {
-    return QFile::decodeName(name);
-}
-
-// The key under which a name matches case-insensitively.
-QString folded(const QByteArray &name)
-{
-    return decoded(name).toLower();
-}
-
-// A folder's entries by folded name, each with its spellings in byte order.
-using Spellings = QHash<QString, QList<QByteArray>>;
-
-// A folder that cannot be listed only hides other spellings: the exact names still work.
-Spellings listFolder(int folder)
-{
-    Spellings spellings;
+    QList<Name> names;
     const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return spellings;
+        return names;
     DIR *dir = ::fdopendir(fd);
     if (!dir) {
         ::close(fd);
-        return spellings;
+        return names;
     }
     while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
+        const Name name(entry->d_name);
         if (name != "." && name != "..")
-            spellings[folded(name)].append(name);
+            names.append(name);
     }
     ::closedir(dir);
-    for (QList<QByteArray> &names : spellings)
-        std::sort(names.begin(), names.end());
-    return spellings;
+    return names;
 }
-
-// The listings of the folders one operation looked into, each taken at most once, and again
-// after the services themselves renamed or removed an entry there.
-class Listings
-{
-public:
-    QList<QByteArray> spellingsOf(int folder, const FileId &id, const QByteArray &name)
-    {
-        auto listing = byFolder.find(id);
-        if (listing == byFolder.end())
-            listing = byFolder.insert(id, listFolder(folder));
-        return listing->value(folded(name));
-    }
-
-    // Whether the folder was listed in this operation and holds no spelling of the name: then
-    // the name is missing without asking the medium again. On a FAT medium each lookup of a
-    // missing name reads the whole folder.
-    bool knownMissing(const FileId &id, const QByteArray &name) const
-    {
-        const auto listing = byFolder.constFind(id);
-        return listing != byFolder.cend() && !listing->contains(folded(name));
-    }
-
-    void forget(const FileId &id) { byFolder.remove(id); }
-
-private:
-    QHash<FileId, Spellings> byFolder;
-};
 
 // A name of a folder as the folder holds it, and what is there.
 struct Found
 {
-    QByteArray name;
+    Name name;
     std::optional<struct stat> status; // none when missing
 };
 
-// What `name` means in `folder`: the exact entry where it exists, else (unless `exact`) the
-// first in byte order of those matching it case-insensitively; the name itself when neither
-// exists.
-Found lookUp(
-    int folder, const FileId &folderId, const QByteArray &name, bool exact, Listings &listings)
+// When a folder last changed, as its descriptor tells: a name that came or went since then
+// changed it.
+struct Stamp
 {
-    if (!exact && listings.knownMissing(folderId, name))
+    struct timespec modified = {};
+    struct timespec changed = {};
+
+    bool operator==(const Stamp &other) const
+    {
+        const auto same = [](const timespec &a, const timespec &b) {
+            return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+        };
+        return same(modified, other.modified) && same(changed, other.changed);
+    }
+};
+
+Stamp stampOf(int folder)
+{
+    const struct stat status = statusOf(folder);
+    return {status.st_mtim, status.st_ctim};
+}
+
+// The operation's listings as the walk reads them. A listing answers that a name is missing in
+// every spelling, without asking the medium, only while its folder is unchanged since it was
+// taken; else the exact name is looked up, so one made since is found as itself.
+class WalkListings
+{
+public:
+    explicit WalkListings(Listings &listings)
+        : listings(listings)
+    { }
+
+    QList<Name> spellingsOf(int folder, const FileIdentity &id, const Name &name)
+    {
+        return listings.spellingsOf(id, name, [&] {
+            stamps.insert(id, stampOf(folder));
+            return listFolder(folder);
+        });
+    }
+
+    bool lacks(int folder, const FileIdentity &id, const Name &name)
+    {
+        const auto stamp = stamps.constFind(id);
+        if (stamp == stamps.cend() || !listings.isListed(id) || !(*stamp == stampOf(folder)))
+            return false;
+        return spellingsOf(folder, id, name).isEmpty();
+    }
+
+private:
+    Listings &listings;
+    QHash<FileIdentity, Stamp> stamps; // when each folder listed here was listed
+};
+
+// What `name` means in `folder`: the exact entry where it exists; else (unless `exact`) the
+// first in byte order of those matching it case-insensitively that is still there; the name
+// itself when neither exists.
+Found lookUp(
+    int folder, const FileIdentity &folderId, const Name &name, bool exact, WalkListings &listings)
+{
+    if (!exact && listings.lacks(folder, folderId, name))
         return {name, std::nullopt};
-    struct stat status = {};
-    if (::fstatat(folder, name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0)
+    if (const std::optional<struct stat> status = statusAt(folder, name))
         return {name, status};
-    if (errno != ENOENT)
-        fail(errno);
     if (!exact) {
-        for (const QByteArray &spelling : listings.spellingsOf(folder, folderId, name)) {
-            if (::fstatat(folder, spelling.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0)
+        for (const Name &spelling : listings.spellingsOf(folder, folderId, name)) {
+            if (const std::optional<struct stat> status = statusAt(folder, spelling))
                 return {spelling, status};
         }
     }
@@ -278,8 +284,8 @@ Fd openBeneath(int folder, const PathNames &names, int flags)
     if (names.isEmpty() || unavailable.load(std::memory_order_relaxed))
         return {};
     QByteArray path;
-    for (const QString &name : names)
-        path += (path.isEmpty() ? QByteArray() : QByteArray("/")) + QFile::encodeName(name);
+    for (const Name &name : names)
+        path += (path.isEmpty() ? QByteArray() : QByteArray("/")) + name;
     open_how how = {};
     how.flags = quint64(flags | O_CLOEXEC);
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
@@ -341,7 +347,7 @@ public:
 
     qint64 size() const override { return statusOf(fd.get()).st_size; }
 
-    FileId id() const { return idOf(statusOf(fd.get())); }
+    FileIdentity identity() const override { return idOf(statusOf(fd.get())); }
 
 private:
     Fd fd;
@@ -355,16 +361,6 @@ bool ownerRefused(int error)
     return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL;
 }
 
-// A name beside `name` that no folder listing shows by default.
-QByteArray temporaryNameFor(const QByteArray &name)
-{
-    static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    QByteArray suffix(8, Qt::Uninitialized);
-    for (char &c : suffix)
-        c = Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))];
-    return "." + name + "." + suffix;
-}
-
 Fd duplicate(int fd)
 {
     Fd copy(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
@@ -373,140 +369,231 @@ Fd duplicate(int fd)
     return copy;
 }
 
-// A folder held open, and the names in it that one entry is spelt as.
-struct Place
-{
-    Fd folder;
-    FileId folderId;
-    QByteArray name; // the spelling written to or deleted first
-    QList<QByteArray> otherSpellings;
-    std::shared_ptr<Listings> listings;
-
-    std::optional<struct stat> status() const
-    {
-        struct stat status = {};
-        if (::fstatat(folder.get(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0)
-            return status;
-        if (errno != ENOENT)
-            fail(errno);
-        return std::nullopt;
-    }
-
-    // Removes a spelling that is a regular file or a link, unless it is the file `kept`: on a
-    // case-insensitive medium another spelling may be the very file just put in place.
-    // False for anything else.
-    bool removeSpelling(const QByteArray &spelling, std::optional<FileId> kept = {}) const
-    {
-        struct stat status = {};
-        if (::fstatat(folder.get(), spelling.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
-            return errno == ENOENT;
-        if ((!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) || idOf(status) == kept)
-            return false;
-        listings->forget(folderId);
-        if (::unlinkat(folder.get(), spelling.constData(), 0) != 0 && errno != ENOENT)
-            fail(errno);
-        return true;
-    }
-
-    // Makes a rename in the folder durable before the medium may be pulled; not every file
-    // system can sync a folder, and the entry is in place either way.
-    void syncFolder() const
-    {
-        const Fd fd(::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (fd.isOpen())
-            ::fsync(fd.get());
-    }
-};
-
-class LinuxStagedFile : public StagedFile
+class LinuxHeldFolder : public HeldFolder, public std::enable_shared_from_this<LinuxHeldFolder>
 {
 public:
-    explicit LinuxStagedFile(Place where)
-        : place(std::move(where))
+    LinuxHeldFolder(Fd fd, FileIdentity id)
+        : fd(std::move(fd))
+        , id(id)
+    { }
+
+    int get() const { return fd.get(); }
+
+    FileIdentity identity() const override { return id; }
+    QList<Name> list() const override { return listFolder(fd.get()); }
+
+    EntryStatus status(const Name &name) const override
     {
-        for (int attempt = 0; attempt < TemporaryNameAttempts; ++attempt) {
-            const QByteArray candidate = temporaryNameFor(place.name);
-            // O_EXCL never opens an existing entry, nor follows a link planted at the name.
-            fd.reset(::openat(place.folder.get(), candidate.constData(),
-                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, NewFileMode));
-            if (fd.isOpen()) {
-                temporary = candidate;
-                return;
-            }
-            if (errno != EEXIST)
-                fail(errno);
-        }
-        fail(EEXIST);
+        const std::optional<struct stat> status = statusAt(fd.get(), name);
+        if (!status)
+            return {};
+        return {kindOf(*status), idOf(*status)};
     }
 
-    ~LinuxStagedFile() override { discard(); }
+    std::unique_ptr<NewFile> createUnnamed(const Name &target) override;
+    std::unique_ptr<NewFile> createNamed(const Name &name, const Name &target) override;
 
-    void write(QByteArrayView bytes) override
+    void remove(const Name &name) override
     {
-        const char *data = bytes.data();
-        qsizetype left = bytes.size();
-        while (left > 0) {
-            const ssize_t written = ::write(fd.get(), data, size_t(left));
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0) {
-                // A regular file that takes no byte at all has no room left for it.
-                const int error = written < 0 ? errno : ENOSPC;
-                discard();
-                fail(error);
-            }
-            data += written;
-            left -= written;
-        }
+        if (::unlinkat(fd.get(), name.constData(), 0) != 0)
+            fail(errno);
     }
 
-    void finish() override
+    // A save that still writes its temporary file holds a lock on it (LinuxNewFile); one that
+    // was killed holds nothing any more.
+    void removeLeftover(const Name &name) override
     {
-        if (!fd.isOpen())
+        const std::optional<struct stat> status = statusAt(fd.get(), name);
+        if (!status || !S_ISREG(status->st_mode))
             return;
-        keepOwnerAndMode();
-        staged = idOf(statusOf(fd.get()));
-        int error = 0;
-        if (::fsync(fd.get()) != 0)
-            error = errno;
-        // Delayed write errors surface at close; the descriptor is gone either way.
-        if (::close(fd.release()) != 0 && errno != EINTR && error == 0)
-            error = errno;
-        if (error != 0) {
-            discard();
-            fail(error);
-        }
+        const Fd file(::openat(
+            fd.get(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (!file.isOpen() || idOf(statusOf(file.get())) != idOf(*status)
+            || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
+            return;
+        remove(name);
     }
 
-    void replace() override
+    // Makes the renames in the folder durable before the medium may be pulled; not every file
+    // system can sync a folder, and the entries are in place either way.
+    void sync() const
     {
-        finish();
-        if (temporary.isEmpty())
-            fail(ENOENT);
-        place.listings->forget(place.folderId);
-        if (::renameat(place.folder.get(), temporary.constData(), place.folder.get(),
-                place.name.constData())
-            != 0) {
-            const int error = errno;
-            discard();
-            fail(error);
-        }
-        temporary.clear();
-        // The new file is in place and the save has succeeded: another spelling that stays
-        // only leaves a second name, which the next save tries again.
-        for (const QByteArray &spelling : place.otherSpellings)
-            skipOnFailure([&] { place.removeSpelling(spelling, staged); });
-        place.syncFolder();
+        const Fd folder(::openat(fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folder.isOpen())
+            ::fsync(folder.get());
     }
 
 private:
+    Fd fd;
+    FileIdentity id;
+};
+
+// Written through its own descriptor, which holds a lock on it for as long as it lives, so that
+// another save clearing the leftovers of killed ones passes it by. Put in place by renaming
+// within the held folder; an unnamed one is first linked there under a temporary name.
+class LinuxNewFile : public NewFile
+{
+public:
+    LinuxNewFile(std::shared_ptr<const LinuxHeldFolder> folder, Fd fd, Name target, Name temporary)
+        : folder(std::move(folder))
+        , fd(std::move(fd))
+        , target(std::move(target))
+        , temporary(std::move(temporary))
+    {
+        // Fresh, so no other holds it; where the medium keeps no locks, nothing is lost but
+        // the guard against another save sweeping it away, which then fails that save only.
+        ::flock(this->fd.get(), LOCK_EX | LOCK_NB);
+    }
+
+    ~LinuxNewFile() override
+    {
+        if (state == State::Staged && !temporary.isEmpty())
+            ::unlinkat(folder->get(), temporary.constData(), 0);
+    }
+
+    qsizetype write(QByteArrayView bytes) override
+    {
+        for (;;) {
+            const ssize_t written = ::write(fd.get(), bytes.data(), size_t(bytes.size()));
+            if (written >= 0)
+                return written;
+            if (errno != EINTR)
+                fail(errno);
+        }
+    }
+
+    void flush() override
+    {
+        keepOwnerAndMode();
+        if (::fsync(fd.get()) != 0)
+            fail(errno);
+    }
+
+    void commit() override
+    {
+        // A folder made there since the lookup is not swapped away.
+        if (const std::optional<struct stat> old = statusAt(at(), target);
+            old && S_ISDIR(old->st_mode))
+            failWith(NotRegularFile);
+        if (temporary.isEmpty())
+            linkUnderTemporaryName();
+        if (::renameat2(at(), temporary.constData(), at(), target.constData(), RENAME_EXCHANGE)
+            == 0) {
+            state = State::Exchanged; // the old file is at the temporary name now
+            return;
+        }
+        if (errno == EINVAL || errno == ENOSYS) { // a file system that cannot swap entries
+            moveAsideAndIn();
+            return;
+        }
+        if (errno != ENOENT)
+            fail(errno);
+        // Nothing to replace.
+        if (::renameat(at(), temporary.constData(), at(), target.constData()) != 0)
+            fail(errno);
+        state = State::Fresh;
+    }
+
+    void undo() override
+    {
+        switch (std::exchange(state, State::Undone)) {
+        case State::Exchanged:
+            if (::renameat2(at(), temporary.constData(), at(), target.constData(), RENAME_EXCHANGE)
+                != 0)
+                fail(errno);
+            removeAt(temporary); // the new file, back at its temporary name
+            break;
+        case State::Aside:
+            if (::renameat(at(), aside.constData(), at(), target.constData()) != 0)
+                fail(errno);
+            break;
+        case State::Fresh:
+            removeAt(target);
+            break;
+        case State::Staged:
+        case State::Undone:
+        case State::Settled:
+            break;
+        }
+    }
+
+    void settle() override
+    {
+        switch (std::exchange(state, State::Settled)) {
+        case State::Exchanged:
+            removeAt(temporary);
+            break;
+        case State::Aside:
+            removeAt(aside);
+            break;
+        case State::Staged:
+        case State::Fresh:
+        case State::Undone:
+        case State::Settled:
+            break;
+        }
+        folder->sync();
+    }
+
+private:
+    enum class State { Staged, Exchanged, Aside, Fresh, Undone, Settled };
+
+    int at() const { return folder->get(); }
+
+    void removeAt(const Name &name) const
+    {
+        if (::unlinkat(at(), name.constData(), 0) != 0 && errno != ENOENT)
+            fail(errno);
+    }
+
+    // The complete file gets its name only now, through the descriptor's entry in /proc.
+    void linkUnderTemporaryName()
+    {
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd.get());
+        temporary = underFreshName(target, [&](const Name &name) {
+            if (::linkat(AT_FDCWD, self.constData(), at(), name.constData(), AT_SYMLINK_FOLLOW)
+                == 0)
+                return true;
+            if (errno != EEXIST)
+                fail(errno);
+            return false;
+        });
+    }
+
+    // Where the file system cannot swap two entries: the old file is renamed aside first, the
+    // new one in after it, and on failure the old one back.
+    void moveAsideAndIn()
+    {
+        bool kept = false;
+        const Name name = underFreshName(target, [&](const Name &candidate) {
+            if (statusAt(at(), candidate))
+                return false;
+            if (::renameat(at(), target.constData(), at(), candidate.constData()) == 0)
+                kept = true;
+            // Nothing there after all: FUSE media may still show a name removed by another
+            // spelling of it for a while.
+            else if (errno != ENOENT)
+                fail(errno);
+            return true;
+        });
+        if (::renameat(at(), temporary.constData(), at(), target.constData()) != 0) {
+            const int error = errno;
+            if (kept)
+                ::renameat(at(), name.constData(), at(), target.constData());
+            fail(error);
+        }
+        if (kept)
+            aside = name;
+        state = kept ? State::Aside : State::Fresh;
+    }
+
     // The replaced file's owner and group where the process may set them (changing the owner
-    // takes privilege, the group membership), then its permissions; else those open() gave
-    // the temporary file under the umask. Media without Unix permissions refuse the change;
+    // takes privilege, the group membership), then its permissions; else those it was created
+    // with. Media without Unix permissions refuse the change;
     // their files share one mode and owner.
     void keepOwnerAndMode()
     {
-        const std::optional<struct stat> old = place.status();
+        const std::optional<struct stat> old = statusAt(at(), target);
         if (!old || !S_ISREG(old->st_mode))
             return;
         const struct stat fresh = statusOf(fd.get());
@@ -523,93 +610,81 @@ private:
             ::fchmod(fd.get(), old->st_mode & PermissionBits);
     }
 
-    void discard() noexcept
-    {
-        fd.reset();
-        if (!temporary.isEmpty()) {
-            ::unlinkat(place.folder.get(), temporary.constData(), 0);
-            temporary.clear();
-        }
-    }
-
-    Place place;
-    QByteArray temporary; // its name in the folder, while it exists
+    std::shared_ptr<const LinuxHeldFolder> folder;
     Fd fd;
-    std::optional<FileId> staged; // the new file, once finished
+    Name target;
+    Name temporary; // its name in the folder, once it has one
+    Name aside; // where the old file waits, when it was renamed aside
+    State state = State::Staged;
 };
 
-class LinuxFolderEntry : public FolderEntry
+// Whether a file is there to be replaced: then the new one is its owner's alone until it takes
+// that file's mode.
+mode_t creationMode(int folder, const Name &target)
 {
-public:
-    explicit LinuxFolderEntry(Place where)
-        : place(std::move(where))
-    { }
+    const std::optional<struct stat> old = statusAt(folder, target);
+    return old && S_ISREG(old->st_mode) ? PrivateFileMode : NewFileMode;
+}
 
-    EntryKind kind() const override
-    {
-        const std::optional<struct stat> status = place.status();
-        return status ? kindOf(*status) : EntryKind::Missing;
+std::unique_ptr<NewFile> LinuxHeldFolder::createUnnamed(const Name &target)
+{
+    // A folder removed meanwhile takes no new file. ext4 refuses an unnamed one there with
+    // EPERM, which would read as a matter of rights.
+    if (statusOf(fd.get()).st_nlink == 0)
+        fail(ENOENT);
+    Fd file(::openat(fd.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, creationMode(get(), target)));
+    if (!file.isOpen()) {
+        // The file system has no unnamed files (EOPNOTSUPP), or the kernel knows none and took
+        // the flag for a folder to open (EISDIR).
+        if (errno == EOPNOTSUPP || errno == EISDIR)
+            return nullptr;
+        fail(errno);
     }
+    return std::make_unique<LinuxNewFile>(shared_from_this(), std::move(file), target, Name());
+}
 
-    bool holds(const InputFile &file) const override
-    {
-        const std::optional<struct stat> status = place.status();
-        return status && idOf(*status) == static_cast<const LinuxInputFile &>(file).id();
+std::unique_ptr<NewFile> LinuxHeldFolder::createNamed(const Name &name, const Name &target)
+{
+    // O_EXCL never opens an existing entry, nor follows a link planted at the name.
+    Fd file(::openat(fd.get(), name.constData(),
+        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+        creationMode(get(), target)));
+    if (!file.isOpen()) {
+        if (errno == EEXIST)
+            return nullptr;
+        fail(errno);
     }
-
-    std::unique_ptr<StagedFile> stage() override
-    {
-        Place copy {duplicate(place.folder.get()), place.folderId, place.name, place.otherSpellings,
-            place.listings};
-        return std::make_unique<LinuxStagedFile>(std::move(copy));
-    }
-
-    void removeEverySpelling() override
-    {
-        switch (kind()) {
-        case EntryKind::Missing:
-            failWith(NoSuchFile);
-        case EntryKind::Directory:
-        case EntryKind::Other:
-            failWith(NotRegularFile);
-        case EntryKind::RegularFile:
-        case EntryKind::Link:
-            break;
-        }
-        place.removeSpelling(place.name);
-        for (const QByteArray &spelling : place.otherSpellings)
-            place.removeSpelling(spelling);
-    }
-
-private:
-    Place place;
-};
+    return std::make_unique<LinuxNewFile>(shared_from_this(), std::move(file), target, name);
+}
 
 // One step of a walk: a name to look up where the walk stands.
 struct Step
 {
-    QByteArray name;
+    Name name;
     // Which of the names the walk was given it is; none for a name of a link's target, which
     // names entries exactly, as the kernel reads it.
     std::optional<qsizetype> given;
+    // A name of an absolute link's target, read from the system's root: its ".." may pass
+    // above the drive's root on the way back onto it by the mount point's own names.
+    bool absolute = false;
 };
 
 QList<Step> stepsFor(const PathNames &names)
 {
     QList<Step> steps;
     for (qsizetype i = 0; i < names.size(); ++i)
-        steps.append({QFile::encodeName(names[i]), i});
+        steps.append({names[i], i, false});
     return steps;
 }
 
 // A walk down from a drive's root, the way the kernel resolves a path with RESOLVE_BENEATH,
-// but matching each name case-insensitively where the exact one is missing. It holds every
-// folder it stands in open, so no step looks up a path again, and ".." goes back to the
-// folder it came from, never above the root.
+// but matching each name case-insensitively where the exact one is missing. It holds the folder
+// it stands in open, so no step looks up a path again, and only that one: of the folders above
+// it, it keeps what they are, and ".." opens the folder's parent and must find that very folder.
 class Walk
 {
 public:
-    Walk(int root, FileId rootId, const QList<QByteArray> &mountNames, Listings &listings)
+    Walk(int root, FileIdentity rootId, const QList<Name> &mountNames, WalkListings &listings)
         : root(root)
         , rootId(rootId)
         , mountNames(mountNames)
@@ -630,13 +705,17 @@ public:
             last.reset();
             if (step.name.isEmpty() || step.name == ".")
                 continue;
+            if (above) {
+                climbAbove(step.name);
+                continue;
+            }
             if (step.name == "..") {
-                leave();
+                leave(step);
                 continue;
             }
             Found found = lookUp(folder(), folderId(), step.name, !step.given, listings);
             if (step.given)
-                named[*step.given] = decoded(found.name);
+                named[*step.given] = found.name;
             if (found.status && S_ISLNK(found.status->st_mode) && (!isLast || followLast)) {
                 expandLink(found.name, pending, step);
                 continue;
@@ -650,22 +729,24 @@ public:
             if (!enter(found))
                 retry(pending, step);
         }
+        if (above)
+            failWith(LeadsOutside);
         return last;
     }
 
     // Enters the folders that `names` lead to: an empty name after them makes each of them
     // one to go through.
-    void enterFolders(const PathNames &names) { follow(names + PathNames {QString()}, true); }
+    void enterFolders(const PathNames &names) { follow(names + PathNames {Name()}, true); }
 
-    int folder() const { return levels.empty() ? root : levels.back().fd.get(); }
-    FileId folderId() const { return levels.empty() ? rootId : levels.back().id; }
+    int folder() const { return current.isOpen() ? current.get() : root; }
+    FileIdentity folderId() const { return levels.empty() ? rootId : levels.back().id; }
 
     // The folders the walk stands in below the root, as the drive spells them.
     PathNames names() const
     {
         PathNames spelt;
         for (const Level &level : levels)
-            spelt << decoded(level.name);
+            spelt << level.name;
         return spelt;
     }
 
@@ -676,17 +757,16 @@ public:
     // The folder the walk stands in, held on its own.
     Fd takeFolder()
     {
-        if (levels.empty())
+        if (!current.isOpen())
             return duplicate(root);
-        return std::move(levels.back().fd);
+        return std::move(current);
     }
 
 private:
     struct Level
     {
-        Fd fd;
-        FileId id;
-        QByteArray name;
+        FileIdentity id;
+        Name name;
     };
 
     // Opens the folder found where the walk stands; false when the entry is no longer that
@@ -703,16 +783,50 @@ private:
         const struct stat status = statusOf(fd.get());
         if (!S_ISDIR(status.st_mode) || idOf(status) != idOf(*found.status))
             return false;
-        levels.push_back({std::move(fd), idOf(status), found.name});
+        levels.push_back({idOf(status), found.name});
+        current = std::move(fd);
         return true;
     }
 
-    // ".." in a link's target; the path's own ".." were taken back before the walk.
-    void leave()
+    // ".." in a link's target; the path's own ".." were taken back before the walk. Above the
+    // root only an absolute target may go, and only along the mount point's names.
+    void leave(const Step &step)
     {
-        if (levels.empty())
-            failWith(LeadsOutside);
+        if (levels.empty()) {
+            if (!step.absolute)
+                failWith(LeadsOutside);
+            if (!mountNames.isEmpty()) // "/.." is "/" itself
+                above = mountNames.size() - 1;
+            return;
+        }
         levels.pop_back();
+        if (levels.empty()) {
+            current.reset();
+            return;
+        }
+        // The parent as the kernel sees it now must be the folder the walk came through: a
+        // folder moved elsewhere meanwhile fails, as the kernel's own resolution does.
+        Fd parent(::openat(current.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!parent.isOpen())
+            fail(errno);
+        if (idOf(statusOf(parent.get())) != levels.back().id)
+            fail(EAGAIN);
+        current = std::move(parent);
+    }
+
+    // A name of an absolute target while the walk stands above the drive's root, at the first
+    // `above` names of its mount point: only those names lead back onto the drive.
+    void climbAbove(const Name &name)
+    {
+        if (name == "..") {
+            if (*above > 0)
+                --*above;
+            return;
+        }
+        if (name != mountNames[*above])
+            failWith(LeadsOutside);
+        if (++*above == mountNames.size())
+            above.reset(); // at the root again
     }
 
     void countLink()
@@ -729,8 +843,9 @@ private:
         pending.prepend(step);
     }
 
-    // Puts the target of the link `name` (where the walk stands) before the pending steps.
-    void expandLink(const QByteArray &name, QList<Step> &pending, const Step &step)
+    // Puts the target of the link `name` (where the walk stands) before the pending steps. An
+    // absolute target starts again from the system's root, above the drive's.
+    void expandLink(const Name &name, QList<Step> &pending, const Step &step)
     {
         countLink();
         QByteArray target(256, Qt::Uninitialized);
@@ -752,62 +867,35 @@ private:
         }
         if (target.isEmpty())
             failWith(NoSuchFile);
-        QList<QByteArray> targetNames = target.split('/');
-        if (target.startsWith('/')) {
-            targetNames = namesBelowMountPoint(targetNames);
+        const bool absolute = target.startsWith('/');
+        if (absolute) {
             levels.clear();
+            current.reset();
+            if (!mountNames.isEmpty())
+                above = 0;
         }
+        const QList<Name> targetNames = target.split('/');
         for (qsizetype i = targetNames.size() - 1; i >= 0; --i)
-            pending.prepend({targetNames[i], std::nullopt});
-    }
-
-    // An absolute target counts from the system's root and must come back onto the drive by
-    // the drive's own mount point; what follows it is below the root.
-    QList<QByteArray> namesBelowMountPoint(const QList<QByteArray> &targetNames) const
-    {
-        QList<QByteArray> leading;
-        qsizetype taken = 0;
-        while (taken < targetNames.size() && leading.size() < mountNames.size()) {
-            const QByteArray &name = targetNames[taken++];
-            if (!name.isEmpty() && name != ".")
-                leading << name;
-        }
-        if (leading != mountNames)
-            failWith(LeadsOutside);
-        return targetNames.mid(taken);
+            pending.prepend({targetNames[i], std::nullopt, absolute});
     }
 
     int root;
-    FileId rootId;
-    const QList<QByteArray> &mountNames;
-    Listings &listings;
-    std::vector<Level> levels; // the folders below the root the walk stands in
+    FileIdentity rootId;
+    const QList<Name> &mountNames;
+    WalkListings &listings;
+    std::vector<Level> levels; // what the folders below the root that the walk stands in are
+    Fd current; // the last of them, held open
+    // While an absolute target passes above the root: how many of the mount point's names lead
+    // to where the walk stands.
+    std::optional<qsizetype> above;
     PathNames named;
     int links = 0;
 };
 
-// The name of what `found` found, as the folder's listing spells it. On a case-insensitive
-// medium (FAT and exFAT, as most sticks are) the exact lookup of "autorun.inf" finds an
-// "AUTORUN.INF", which the listing shows under its own name only: that name is the entry, not
-// another spelling of it. The listed spelling of the same file where the medium tells files
-// apart, else (FUSE media number files by the name looked up) the first listed.
-QByteArray listedSpelling(int folder, const Found &found, const QList<QByteArray> &spellings)
+// The names of a mount point, as an absolute link's target must pass them.
+QList<Name> mountNamesOf(const QString &mountPoint)
 {
-    if (!found.status || spellings.isEmpty() || spellings.contains(found.name))
-        return found.name;
-    for (const QByteArray &spelling : spellings) {
-        struct stat status = {};
-        if (::fstatat(folder, spelling.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0
-            && idOf(status) == idOf(*found.status))
-            return spelling;
-    }
-    return spellings.first();
-}
-
-// The names of a mount point, as an absolute link's target must begin.
-QList<QByteArray> mountNamesOf(const QString &mountPoint)
-{
-    QList<QByteArray> names;
+    QList<Name> names;
     for (const QString &name : pathNames(mountPoint, NativeSeparators))
         names << QFile::encodeName(name);
     return names;
@@ -816,11 +904,12 @@ QList<QByteArray> mountNamesOf(const QString &mountPoint)
 class LinuxDrive : public OpenedDrive
 {
 public:
-    explicit LinuxDrive(const Drive &drive)
+    LinuxDrive(const Drive &drive, std::shared_ptr<Listings> listings)
         : root(::open(
             QFile::encodeName(drive.mountPoint).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC))
         , mountNames(mountNamesOf(drive.mountPoint))
-        , listings(std::make_shared<Listings>())
+        , listings(std::move(listings))
+        , walkListings(*this->listings)
     {
         if (!root.isOpen())
             fail(errno);
@@ -830,21 +919,13 @@ public:
         rootId = idOf(status);
     }
 
-    PathNames resolve(const PathNames &names) override
-    {
-        Walk walk = walker();
-        const std::optional<Found> found = walk.follow(names, true);
-        if (found && !found->status)
-            failWith(NoSuchFile);
-        PathNames resolved = walk.names();
-        if (found)
-            resolved << decoded(found->name);
-        return resolved;
-    }
-
     std::unique_ptr<InputFile> openFile(const PathNames &names) override
     {
-        if (Fd fd = openRegular([&](int flags) { return kernelOpen(names, flags); }); fd.isOpen()) {
+        // A first name that the root's listing lacks in every spelling needs no lookup at all.
+        if (!names.isEmpty() && walkListings.lacks(root.get(), rootId, names.first()))
+            failWith(NoSuchFile);
+        if (Fd fd = openRegular([&](int flags) { return openBeneath(root.get(), names, flags); });
+            fd.isOpen()) {
             return std::make_unique<LinuxInputFile>(std::move(fd));
         }
         Walk walk = walker();
@@ -862,32 +943,25 @@ public:
         return std::make_unique<LinuxInputFile>(std::move(fd));
     }
 
-    std::unique_ptr<FolderEntry> entry(const PathNames &names) override
+    // By the walk, which knows the names of the folders it went through.
+    FoundFolder folder(const PathNames &names) override
     {
-        if (names.isEmpty())
-            failWith(NotRegularFile);
-        const PathNames folderNames = names.first(names.size() - 1);
-        Place place;
-        if (Fd fd = kernelOpen(folderNames, O_PATH | O_DIRECTORY); fd.isOpen()) {
-            place.folderId = idOf(statusOf(fd.get()));
-            place.folder = std::move(fd);
-        } else {
-            Walk walk = walker();
-            walk.enterFolders(folderNames);
-            place.folderId = walk.folderId();
-            place.folder = walk.takeFolder();
-        }
-        place.listings = listings;
-        const QByteArray wanted = QFile::encodeName(names.last());
-        const Found found = lookUp(place.folder.get(), place.folderId, wanted, false, *listings);
-        const QList<QByteArray> spellings
-            = listings->spellingsOf(place.folder.get(), place.folderId, wanted);
-        place.name = listedSpelling(place.folder.get(), found, spellings);
-        for (const QByteArray &spelling : spellings) {
-            if (spelling != place.name)
-                place.otherSpellings << spelling;
-        }
-        return std::make_unique<LinuxFolderEntry>(std::move(place));
+        Walk walk = walker();
+        walk.enterFolders(names);
+        const FileIdentity id = walk.folderId();
+        return {std::make_shared<LinuxHeldFolder>(walk.takeFolder(), id), walk.names()};
+    }
+
+    PathNames resolve(const PathNames &names) override
+    {
+        Walk walk = walker();
+        const std::optional<Found> found = walk.follow(names, true);
+        if (found && !found->status)
+            failWith(NoSuchFile);
+        PathNames resolved = walk.names();
+        if (found)
+            resolved << found->name;
+        return resolved;
     }
 
     PathNames spelt(const PathNames &names)
@@ -898,33 +972,30 @@ public:
     }
 
 private:
-    Walk walker() { return {root.get(), rootId, mountNames, *listings}; }
-
-    // The kernel's resolution, unless the root's listing already tells that the first name is
-    // missing in every spelling (and the walk then needs no system call either).
-    Fd kernelOpen(const PathNames &names, int flags)
-    {
-        if (!names.isEmpty() && listings->knownMissing(rootId, QFile::encodeName(names.first())))
-            return {};
-        return openBeneath(root.get(), names, flags);
-    }
+    Walk walker() { return {root.get(), rootId, mountNames, walkListings}; }
 
     Fd root;
-    FileId rootId;
-    QList<QByteArray> mountNames;
+    FileIdentity rootId;
+    QList<Name> mountNames;
     std::shared_ptr<Listings> listings;
+    WalkListings walkListings;
 };
 
 } // namespace
 
-std::unique_ptr<OpenedDrive> openDrive(const Drive &drive)
+std::unique_ptr<OpenedDrive> openDrive(const Drive &drive, std::shared_ptr<Listings> listings)
 {
-    return std::make_unique<LinuxDrive>(drive);
+    return std::make_unique<LinuxDrive>(drive, std::move(listings));
+}
+
+Failure mediumFull()
+{
+    return Failure::fromErrno(ENOSPC);
 }
 
 PathNames spelledAsNamed(const Drive &drive, const PathNames &names)
 {
-    return LinuxDrive(drive).spelt(names);
+    return LinuxDrive(drive, std::make_shared<Listings>()).spelt(names);
 }
 
 quint64 kernelLookups()

@@ -2,21 +2,6 @@
 
 namespace host {
 
-namespace {
-
-bool sameNames(const PathNames &names, const PathNames &prefix)
-{
-    if (names.size() < prefix.size())
-        return false;
-    for (qsizetype i = 0; i < prefix.size(); ++i) {
-        if (names[i].compare(prefix[i], Qt::CaseInsensitive) != 0)
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 QString DrivePaths::drivePath(const QString &text, const QString &drive) const
 {
     // A UNC path names no drive and stays as typed, as a drive-form path does.
@@ -34,22 +19,19 @@ QString DrivePaths::driveFormOf(const QString &text) const
 {
     if (!startsWithDrive(text))
         return {};
-    const PathNames names = pathNames(QStringView(text).mid(2), DriveSeparators);
-    const Drive *holder = nullptr;
-    PathNames holderRoot;
-    for (const Drive &candidate : known) {
-        if (!startsWithDrive(candidate.mountPoint)
-            || candidate.mountPoint[0].toLower() != text[0].toLower())
-            continue;
-        const PathNames root = pathNames(QStringView(candidate.mountPoint).mid(2), DriveSeparators);
-        if ((!holder || root.size() > holderRoot.size()) && sameNames(names, root)) {
-            holder = &candidate;
-            holderRoot = root;
-        }
-    }
-    if (!holder || holderRoot.isEmpty())
+    const QStringList names = pathNames(QStringView(text).mid(2), DriveSeparators);
+    const ClosestDrive holder = closestDrive(
+        known, names,
+        [&](const Drive &drive) -> std::optional<QStringList> {
+            if (!startsWithDrive(drive.mountPoint)
+                || drive.mountPoint[0].toLower() != text[0].toLower())
+                return std::nullopt;
+            return pathNames(QStringView(drive.mountPoint).mid(2), DriveSeparators);
+        },
+        Qt::CaseInsensitive);
+    if (!holder.drive || holder.depth == 0)
         return {};
-    return drivePathOf(holder->letter, names.mid(holderRoot.size()));
+    return drivePathOf(holder.drive->letter, names.mid(holder.depth));
 }
 
 } // namespace host

@@ -30,7 +30,11 @@ PathNames namesBeneath(const QString &rootName, HANDLE handle)
     if (!name.startsWith(rootName, Qt::CaseInsensitive)
         || (name.size() > rootName.size() && name[rootName.size()] != QLatin1Char('\\')))
         throw Failure(QString::fromLatin1(LeadsOutside));
-    return name.mid(rootName.size()).split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    PathNames names;
+    for (const QString &below :
+        name.mid(rootName.size()).split(QLatin1Char('\\'), Qt::SkipEmptyParts))
+        names << nameOf(below);
+    return names;
 }
 
 } // namespace host

@@ -6,7 +6,6 @@
 #include "host/windows/Handle.h"
 #include "host/windows/SystemError.h"
 
-#include <QRandomGenerator>
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -16,7 +15,6 @@ namespace host {
 
 namespace {
 
-constexpr int TemporaryNameAttempts = 16;
 // The marks a replaced file keeps. Read-only is not among them: a read-only file refuses to
 // be replaced, with the system's reason, and stays as it was.
 constexpr DWORD KeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM
@@ -25,14 +23,53 @@ constexpr DWORD KeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM
 constexpr qsizetype LargestTransfer = qsizetype(1) << 30;
 constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-QString joined(const QString &folder, const QString &name)
+// A name's UTF-16 units, a lone surrogate among them too (Names.h).
+QString unitsOf(const Name &name)
 {
-    return folder.endsWith(QLatin1Char('\\')) ? folder + name : folder + QLatin1Char('\\') + name;
+    QString units;
+    const auto *bytes = reinterpret_cast<const uchar *>(name.constData());
+    for (qsizetype i = 0; i < name.size();) {
+        const uchar lead = bytes[i];
+        const int length = lead < 0x80 ? 1
+            : lead >= 0xf0             ? 4
+            : lead >= 0xe0             ? 3
+            : lead >= 0xc0             ? 2
+                                       : 0;
+        if (length == 0 || i + length > name.size()) {
+            units += QChar(QChar::ReplacementCharacter);
+            ++i;
+            continue;
+        }
+        char32_t point = length == 1 ? lead : lead & (0x7f >> length);
+        for (int k = 1; k < length; ++k)
+            point = (point << 6) | (bytes[i + k] & 0x3f);
+        i += length;
+        if (QChar::requiresSurrogates(point)) {
+            units += QChar(QChar::highSurrogate(point));
+            units += QChar(QChar::lowSurrogate(point));
+        } else {
+            units += QChar(char16_t(point));
+        }
+    }
+    return units;
+}
+
+QString joined(const QString &folder, const QString &units)
+{
+    return folder.endsWith(QLatin1Char('\\')) ? folder + units : folder + QLatin1Char('\\') + units;
+}
+
+QString joined(const QString &folder, const Name &name)
+{
+    return joined(folder, unitsOf(name));
 }
 
 QString joined(const QString &root, const PathNames &names)
 {
-    return joined(root, names.join(QLatin1Char('\\')));
+    QStringList units;
+    for (const Name &name : names)
+        units << unitsOf(name);
+    return joined(root, units.join(QLatin1Char('\\')));
 }
 
 // Whether `name` is one that Windows gives to a device in every folder ("CON", "nul.txt",
@@ -90,28 +127,21 @@ HANDLE openExisting(const QString &path, DWORD access, DWORD share, DWORD flags)
         nativeWide(path).c_str(), access, share, nullptr, OPEN_EXISTING, flags, nullptr);
 }
 
-// The handle's file: its volume and index, which no other file on the system shares, and its
-// attributes.
-struct FileIdentity
+// What the handle's file is: its volume and index, which no other file on the system shares,
+// and its attributes.
+struct FileInfo
 {
-    DWORD volume = 0;
-    DWORD high = 0;
-    DWORD low = 0;
+    FileIdentity identity;
     DWORD attributes = 0;
-
-    bool operator==(const FileIdentity &other) const
-    {
-        return volume == other.volume && high == other.high && low == other.low;
-    }
 };
 
-FileIdentity identityOf(HANDLE handle)
+FileInfo infoOf(HANDLE handle)
 {
     BY_HANDLE_FILE_INFORMATION info = {};
     if (!GetFileInformationByHandle(handle, &info))
         throwLastError();
-    return {
-        info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow, info.dwFileAttributes};
+    return {{info.dwVolumeSerialNumber, (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow},
+        info.dwFileAttributes};
 }
 
 // What the program calls in ntdll, which it is not linked with: the Win32 API has no rename
@@ -166,25 +196,17 @@ public:
         return size.QuadPart;
     }
 
-    HANDLE handle() const { return file.get(); }
+    FileIdentity identity() const override { return infoOf(file.get()).identity; }
 
 private:
     Handle file;
 };
 
-// A folder held open so that it cannot be renamed or removed while held: without delete
-// sharing, and with listing access, as Windows applies sharing only to a handle that may read,
-// write or delete. Shared by an entry and what it stages, which may outlive it.
-using HeldFolder = std::shared_ptr<const Handle>;
+// A folder is held without delete sharing, so that it cannot be renamed or removed while held,
+// and with listing access, as Windows applies sharing only to a handle that may read, write or
+// delete.
 constexpr DWORD HeldFolderAccess = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES;
 constexpr DWORD NoDeleteSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
-
-// An entry of a folder's listing, a link not followed.
-struct Listed
-{
-    QString name;
-    DWORD attributes = 0;
-};
 
 EntryKind kindOf(DWORD attributes)
 {
@@ -195,37 +217,6 @@ EntryKind kindOf(DWORD attributes)
     if (attributes & FILE_ATTRIBUTE_DEVICE)
         return EntryKind::Other;
     return EntryKind::RegularFile;
-}
-
-// Every entry of the held folder that matches `name` case-insensitively, read from its handle:
-// one on Windows' own file systems, possibly several on a case-sensitive one.
-QList<Listed> spellingsOf(const Handle &folder, const QString &name)
-{
-    QList<Listed> found;
-    alignas(LONGLONG) char buffer[64 * 1024];
-    FILE_INFO_BY_HANDLE_CLASS step = FileIdBothDirectoryRestartInfo;
-    while (GetFileInformationByHandleEx(folder.get(), step, buffer, sizeof buffer)) {
-        step = FileIdBothDirectoryInfo;
-        for (const char *at = buffer;;) {
-            const auto *info = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO *>(at);
-            const QString entry = QString::fromWCharArray(
-                info->FileName, int(info->FileNameLength / sizeof(WCHAR)));
-            if (entry.compare(name, Qt::CaseInsensitive) == 0)
-                found.append({entry, info->FileAttributes});
-            if (info->NextEntryOffset == 0)
-                break;
-            at += info->NextEntryOffset;
-        }
-    }
-    if (GetLastError() != ERROR_NO_MORE_FILES)
-        throwLastError();
-    return found;
-}
-
-// The held folder's path as it is now, which its final name gives.
-QString pathOf(const Handle &folder)
-{
-    return finalName(folder.get());
 }
 
 // Where opening an entry of a held folder led.
@@ -242,9 +233,9 @@ enum class Opened {
 // Win32 API opens an entry only by its path: the path is taken from the held folder's handle,
 // and the handle opened must name that very entry (GetFinalPathNameByHandleW) before anything
 // is done with it, since under Wine a Unix symbolic link opens as what it leads to.
-Opened openIn(const Handle &folder, const QString &name, DWORD access, Handle &opened)
+Opened openIn(const Handle &folder, const Name &name, DWORD access, Handle &opened)
 {
-    const QString path = joined(pathOf(folder), name);
+    const QString path = joined(finalName(folder.get()), name);
     opened.reset(openExisting(
         path, access, ShareAll, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT));
     if (!opened.isValid()) {
@@ -271,7 +262,7 @@ void deleteOnClose(const Handle &file)
 }
 
 // Removes the entry `name` of the held folder, a link itself and not what it leads to.
-void removeIn(const Handle &folder, const QString &name)
+void removeIn(const Handle &folder, const Name &name)
 {
     Handle entry;
     switch (openIn(folder, name, DELETE | FILE_READ_ATTRIBUTES, entry)) {
@@ -285,195 +276,245 @@ void removeIn(const Handle &folder, const QString &name)
     }
 }
 
-// A hidden name beside `name`, as a dot starts a hidden name elsewhere.
-QString temporaryNameFor(const QString &name)
+// Renames the file a handle holds to `name` in the held folder, named by the folder's handle:
+// no path is looked up. False where `name` is taken and not to be replaced. Through ntdll, as
+// Wine's SetFileInformationByHandle makes the name a full path and then refuses it with the
+// folder's handle.
+bool renameInto(HANDLE file, const Handle &folder, const Name &name, bool replace)
 {
-    static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    QString suffix(8, Qt::Uninitialized);
-    for (QChar &c : suffix)
-        c = QLatin1Char(Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))]);
-    return QLatin1Char('.') + name + QLatin1Char('.') + suffix;
+    const std::wstring wide = unitsOf(name).toStdWString();
+    const ULONG nameBytes = ULONG(wide.size() * sizeof(WCHAR));
+    std::vector<char> buffer(sizeof(FILE_RENAME_INFORMATION) + nameBytes);
+    auto *rename = reinterpret_cast<FILE_RENAME_INFORMATION *>(buffer.data());
+    rename->ReplaceIfExists = replace ? TRUE : FALSE;
+    rename->RootDirectory = folder.get();
+    rename->FileNameLength = nameBytes;
+    std::memcpy(rename->FileName, wide.data(), nameBytes);
+    IO_STATUS_BLOCK status = {};
+    const NTSTATUS result = ntdll().setInformationFile(
+        file, &status, rename, ULONG(buffer.size()), FileRenameInformation);
+    if (result == 0)
+        return true;
+    const DWORD error = ntdll().statusToError(result);
+    if (!replace && error == ERROR_ALREADY_EXISTS)
+        return false;
+    throw systemFailure(error);
 }
 
-// Written, marked and renamed by its own handle, kept open until it replaced its entry (or,
-// destroyed before, was deleted by it): each step acts on the file made in the held folder.
-class WindowsStagedFile : public StagedFile
+// Renames the entry `from` of the held folder to `to` there, never over another entry; false
+// where `to` is taken.
+bool renameIn(const Handle &folder, const Name &from, const Name &to)
+{
+    Handle entry;
+    switch (openIn(folder, from, DELETE | FILE_READ_ATTRIBUTES, entry)) {
+    case Opened::Missing:
+        throw Failure(QString::fromLatin1(NoSuchFile));
+    case Opened::Elsewhere:
+        throw Failure(QString::fromLatin1(LeadsOutside));
+    case Opened::Here:
+        break;
+    }
+    return renameInto(entry.get(), folder, to, false);
+}
+
+class WindowsHeldFolder : public HeldFolder, public std::enable_shared_from_this<WindowsHeldFolder>
 {
 public:
-    WindowsStagedFile(HeldFolder folder, QString name, HANDLE handle)
-        : folder(std::move(folder))
-        , name(std::move(name))
-        , file(handle)
+    explicit WindowsHeldFolder(HANDLE handle)
+        : handle(handle)
+        , id(infoOf(handle).identity)
     { }
 
-    ~WindowsStagedFile() override
+    const Handle &get() const { return handle; }
+
+    FileIdentity identity() const override { return id; }
+
+    QList<Name> list() const override
     {
-        if (!replaced)
+        QList<Name> names;
+        alignas(LONGLONG) char buffer[64 * 1024];
+        FILE_INFO_BY_HANDLE_CLASS step = FileIdBothDirectoryRestartInfo;
+        while (GetFileInformationByHandleEx(handle.get(), step, buffer, sizeof buffer)) {
+            step = FileIdBothDirectoryInfo;
+            for (const char *at = buffer;;) {
+                const auto *info = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO *>(at);
+                const Name name
+                    = nameOf(QStringView(reinterpret_cast<const char16_t *>(info->FileName),
+                        qsizetype(info->FileNameLength / sizeof(WCHAR))));
+                if (name != "." && name != "..")
+                    names << name;
+                if (info->NextEntryOffset == 0)
+                    break;
+                at += info->NextEntryOffset;
+            }
+        }
+        if (GetLastError() != ERROR_NO_MORE_FILES)
+            throwLastError();
+        return names;
+    }
+
+    EntryStatus status(const Name &name) const override
+    {
+        Handle there;
+        switch (openIn(handle, name, FILE_READ_ATTRIBUTES, there)) {
+        case Opened::Missing:
+            return {};
+        case Opened::Elsewhere:
+            return {EntryKind::Link, std::nullopt};
+        case Opened::Here:
+            break;
+        }
+        const FileInfo info = infoOf(there.get());
+        return {kindOf(info.attributes), info.identity};
+    }
+
+    // Windows has no file without a name.
+    std::unique_ptr<NewFile> createUnnamed(const Name &) override { return nullptr; }
+    std::unique_ptr<NewFile> createNamed(const Name &name, const Name &target) override;
+
+    void remove(const Name &name) override { removeIn(handle, name); }
+
+    // A save still writing its temporary file holds it without sharing, so it does not open.
+    void removeLeftover(const Name &name) override
+    {
+        Handle entry;
+        if (openIn(handle, name, DELETE | FILE_READ_ATTRIBUTES, entry) == Opened::Here
+            && kindOf(infoOf(entry.get()).attributes) == EntryKind::RegularFile)
+            deleteOnClose(entry);
+    }
+
+private:
+    Handle handle;
+    FileIdentity id;
+};
+
+// Written, marked and renamed by its own handle, held without sharing until it is settled (or
+// deleted by it): each step acts on the file made in the held folder, and another save that
+// clears the leftovers of killed ones cannot open it.
+class WindowsNewFile : public NewFile
+{
+public:
+    WindowsNewFile(std::shared_ptr<const WindowsHeldFolder> folder, HANDLE handle, Name target)
+        : folder(std::move(folder))
+        , file(handle)
+        , target(std::move(target))
+    { }
+
+    ~WindowsNewFile() override
+    {
+        if (state == State::Staged)
             skipOnFailure([this] { deleteOnClose(file); });
     }
 
-    void write(QByteArrayView bytes) override
+    qsizetype write(QByteArrayView bytes) override
     {
-        const char *data = bytes.data();
-        qsizetype left = bytes.size();
-        while (left > 0) {
-            DWORD written = 0;
-            if (!WriteFile(
-                    file.get(), data, DWORD(std::min(left, LargestTransfer)), &written, nullptr))
-                throwLastError();
-            // A file that takes no byte at all has no room left for it.
-            if (written == 0)
-                throw systemFailure(ERROR_DISK_FULL);
-            data += written;
-            left -= written;
-        }
+        DWORD written = 0;
+        if (!WriteFile(file.get(), bytes.data(), DWORD(std::min(bytes.size(), LargestTransfer)),
+                &written, nullptr))
+            throwLastError();
+        return written;
     }
 
-    // The handle stays open for replace(), which renames the file by it.
-    void finish() override
+    // The handle stays open for commit(), which renames the file by it.
+    void flush() override
     {
         if (!FlushFileBuffers(file.get()))
             throwLastError();
     }
 
-    void replace() override
+    void commit() override
     {
         // The replaced file's marks (hidden, system, ...); a new file, or one replacing a link,
         // is a plain one.
         DWORD marks = FILE_ATTRIBUTE_NORMAL;
-        if (Handle old; openIn(*folder, name, FILE_READ_ATTRIBUTES, old) == Opened::Here) {
-            const DWORD attributes = identityOf(old.get()).attributes;
-            if (kindOf(attributes) == EntryKind::RegularFile) {
-                // Windows refuses to rename over a read-only file; so does this, on every file
-                // system.
-                if (attributes & FILE_ATTRIBUTE_READONLY)
-                    throw systemFailure(ERROR_ACCESS_DENIED);
-                if (attributes & KeptAttributes)
-                    marks = attributes & KeptAttributes;
-            }
+        const EntryStatus old = folder->status(target);
+        if (old.kind == EntryKind::Directory)
+            throw Failure(QString::fromLatin1(NotRegularFile));
+        if (Handle there; old.kind == EntryKind::RegularFile
+            && openIn(folder->get(), target, FILE_READ_ATTRIBUTES, there) == Opened::Here) {
+            const DWORD attributes = infoOf(there.get()).attributes;
+            // Windows refuses to replace a read-only file; so does this, on every file system.
+            if (attributes & FILE_ATTRIBUTE_READONLY)
+                throw systemFailure(ERROR_ACCESS_DENIED);
+            if (attributes & KeptAttributes)
+                marks = attributes & KeptAttributes;
         }
         FILE_BASIC_INFO basic = {};
         basic.FileAttributes = marks;
         if (!SetFileInformationByHandle(file.get(), FileBasicInfo, &basic, sizeof basic))
             throwLastError();
-        renameInFolder();
-        replaced = true;
+        if (old.kind == EntryKind::Missing) {
+            renameInto(file.get(), folder->get(), target, false);
+            state = State::Fresh;
+        } else if (!old.identity) {
+            // A link that Wine follows opens as what it leads to, so it has no handle of its own
+            // to be renamed aside by: it is replaced, and cannot be put back.
+            renameInto(file.get(), folder->get(), target, true);
+            state = State::Fresh;
+        } else {
+            aside = underFreshName(
+                target, [&](const Name &name) { return renameIn(folder->get(), target, name); });
+            try {
+                renameInto(file.get(), folder->get(), target, false);
+            } catch (const Failure &) {
+                skipOnFailure([&] { renameIn(folder->get(), aside, target); });
+                throw;
+            }
+            state = State::Aside;
+        }
         // As a write-through move would: the file's metadata, its new name with it, to the
         // medium before it may be pulled. The file is in place already whatever this says.
         FlushFileBuffers(file.get());
+    }
+
+    void undo() override
+    {
+        const State was = std::exchange(state, State::Done);
+        if (was != State::Fresh && was != State::Aside)
+            return;
+        deleteOnClose(file);
         file.close();
-        for (const Listed &spelling : spellingsOf(*folder, name)) {
-            if (spelling.name != name && kindOf(spelling.attributes) != EntryKind::Directory)
-                skipOnFailure([&] { removeIn(*folder, spelling.name); });
-        }
+        if (was == State::Aside)
+            renameIn(folder->get(), aside, target);
+    }
+
+    void settle() override
+    {
+        const State was = std::exchange(state, State::Done);
+        file.close();
+        if (was == State::Aside)
+            removeIn(folder->get(), aside);
     }
 
 private:
-    // Renames the file by its handle to `name` in the held folder, named by the folder's
-    // handle: no path is looked up. Through ntdll, as Wine's SetFileInformationByHandle makes
-    // the name a full path and then refuses it with the folder's handle.
-    void renameInFolder()
-    {
-        const std::wstring wide = name.toStdWString();
-        const ULONG nameBytes = ULONG(wide.size() * sizeof(WCHAR));
-        std::vector<char> buffer(sizeof(FILE_RENAME_INFORMATION) + nameBytes);
-        auto *rename = reinterpret_cast<FILE_RENAME_INFORMATION *>(buffer.data());
-        rename->ReplaceIfExists = TRUE;
-        rename->RootDirectory = folder->get();
-        rename->FileNameLength = nameBytes;
-        std::memcpy(rename->FileName, wide.data(), nameBytes);
-        IO_STATUS_BLOCK status = {};
-        const NTSTATUS result = ntdll().setInformationFile(
-            file.get(), &status, rename, ULONG(buffer.size()), FileRenameInformation);
-        if (result != 0)
-            throw systemFailure(ntdll().statusToError(result));
-    }
+    enum class State { Staged, Fresh, Aside, Done };
 
-    HeldFolder folder;
-    QString name;
+    std::shared_ptr<const WindowsHeldFolder> folder;
     Handle file;
-    bool replaced = false;
+    Name target;
+    Name aside; // where the old file waits, while it does
+    State state = State::Staged;
 };
 
-class WindowsFolderEntry : public FolderEntry
+std::unique_ptr<NewFile> WindowsHeldFolder::createNamed(const Name &name, const Name &target)
 {
-public:
-    WindowsFolderEntry(HeldFolder folder, QString name)
-        : folder(std::move(folder))
-        , name(std::move(name))
-    {
-        QStringList spellings;
-        for (const Listed &spelling : spellingsOf(*this->folder, this->name))
-            spellings << spelling.name;
-        spellings.sort();
-        if (!spellings.isEmpty() && !spellings.contains(this->name))
-            this->name = spellings.constFirst();
+    const QString path = joined(finalName(handle.get()), name);
+    // CREATE_NEW never opens an existing entry, nor follows a link planted there.
+    const HANDLE created
+        = CreateFileW(nativeWide(path).c_str(), GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES, 0,
+            nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+    if (created == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
+            return nullptr;
+        throw systemFailure(error);
     }
-
-    EntryKind kind() const override
-    {
-        Handle there;
-        switch (openIn(*folder, name, FILE_READ_ATTRIBUTES, there)) {
-        case Opened::Missing:
-            return EntryKind::Missing;
-        case Opened::Elsewhere:
-            return EntryKind::Link;
-        case Opened::Here:
-            break;
-        }
-        return kindOf(identityOf(there.get()).attributes);
-    }
-
-    bool holds(const InputFile &file) const override
-    {
-        // A link there is not followed: it holds no file.
-        Handle there;
-        if (openIn(*folder, name, FILE_READ_ATTRIBUTES, there) != Opened::Here)
-            return false;
-        const auto &input = static_cast<const WindowsInputFile &>(file);
-        return identityOf(there.get()) == identityOf(input.handle());
-    }
-
-    std::unique_ptr<StagedFile> stage() override
-    {
-        for (int attempt = 0; attempt < TemporaryNameAttempts; ++attempt) {
-            const QString candidate = temporaryNameFor(name);
-            const QString path = joined(pathOf(*folder), candidate);
-            // CREATE_NEW never opens an existing entry, nor follows a link planted there.
-            const HANDLE handle = CreateFileW(nativeWide(path).c_str(),
-                GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, CREATE_NEW,
-                FILE_ATTRIBUTE_HIDDEN, nullptr);
-            if (handle != INVALID_HANDLE_VALUE) {
-                auto staged = std::make_unique<WindowsStagedFile>(folder, name, handle);
-                // Made in the held folder, by its handle.
-                if (finalName(handle).compare(path, Qt::CaseInsensitive) != 0)
-                    throw Failure(QString::fromLatin1(LeadsOutside));
-                return staged;
-            }
-            if (GetLastError() != ERROR_FILE_EXISTS)
-                throwLastError();
-        }
-        throw systemFailure(ERROR_FILE_EXISTS);
-    }
-
-    void removeEverySpelling() override
-    {
-        const QList<Listed> spellings = spellingsOf(*folder, name);
-        if (spellings.isEmpty())
-            throw Failure(QString::fromLatin1(NoSuchFile));
-        for (const Listed &spelling : spellings) {
-            const EntryKind found = kindOf(spelling.attributes);
-            if (found == EntryKind::Directory || found == EntryKind::Other)
-                throw Failure(QString::fromLatin1(NotRegularFile));
-        }
-        for (const Listed &spelling : spellings)
-            removeIn(*folder, spelling.name);
-    }
-
-private:
-    HeldFolder folder;
-    QString name;
-};
+    auto file = std::make_unique<WindowsNewFile>(shared_from_this(), created, target);
+    // Made in the held folder, by its handle.
+    if (finalName(created).compare(path, Qt::CaseInsensitive) != 0)
+        throw Failure(QString::fromLatin1(LeadsOutside));
+    return file;
+}
 
 class WindowsOpenedDrive : public OpenedDrive
 {
@@ -483,15 +524,6 @@ public:
         , mountPoint(drive.mountPoint)
         , rootName(finalName(root))
     { }
-
-    PathNames resolve(const PathNames &names) override
-    {
-        const Handle opened(openExisting(
-            joined(mountPoint, names), FILE_READ_ATTRIBUTES, ShareAll, FILE_FLAG_BACKUP_SEMANTICS));
-        if (!opened.isValid())
-            throwLastError();
-        return namesBeneath(rootName, opened.get());
-    }
 
     std::unique_ptr<InputFile> openFile(const PathNames &names) override
     {
@@ -510,27 +542,39 @@ public:
         namesBeneath(rootName, handle);
         // A device, pipe or console would make reading wait.
         if (GetFileType(handle) != FILE_TYPE_DISK
-            || (identityOf(handle).attributes & FILE_ATTRIBUTE_DIRECTORY))
+            || (infoOf(handle).attributes & FILE_ATTRIBUTE_DIRECTORY))
             throw Failure(QString::fromLatin1(NotRegularFile));
         return file;
     }
 
-    std::unique_ptr<FolderEntry> entry(const PathNames &names) override
+    FoundFolder folder(const PathNames &names) override
     {
-        if (names.isEmpty())
-            throw Failure(QString::fromLatin1(NotRegularFile));
-        auto folder = std::make_shared<const Handle>(
-            openExisting(joined(mountPoint, names.first(names.size() - 1)), HeldFolderAccess,
-                NoDeleteSharing, FILE_FLAG_BACKUP_SEMANTICS));
-        if (!folder->isValid())
-            throwLastError();
-        namesBeneath(rootName, folder->get());
-        if (!(identityOf(folder->get()).attributes & FILE_ATTRIBUTE_DIRECTORY))
+        auto held = std::make_shared<WindowsHeldFolder>(openHeld(joined(mountPoint, names)));
+        PathNames spelt = namesBeneath(rootName, held->get().get());
+        if (!(infoOf(held->get().get()).attributes & FILE_ATTRIBUTE_DIRECTORY))
             throw systemFailure(ERROR_DIRECTORY);
-        return std::make_unique<WindowsFolderEntry>(std::move(folder), names.last());
+        return {std::move(held), std::move(spelt)};
+    }
+
+    PathNames resolve(const PathNames &names) override
+    {
+        const Handle opened(openExisting(
+            joined(mountPoint, names), FILE_READ_ATTRIBUTES, ShareAll, FILE_FLAG_BACKUP_SEMANTICS));
+        if (!opened.isValid())
+            throwLastError();
+        return namesBeneath(rootName, opened.get());
     }
 
 private:
+    static HANDLE openHeld(const QString &path)
+    {
+        const HANDLE folder
+            = openExisting(path, HeldFolderAccess, NoDeleteSharing, FILE_FLAG_BACKUP_SEMANTICS);
+        if (folder == INVALID_HANDLE_VALUE)
+            throwLastError();
+        return folder;
+    }
+
     Handle root;
     QString mountPoint;
     QString rootName;
@@ -538,16 +582,22 @@ private:
 
 } // namespace
 
-std::unique_ptr<OpenedDrive> openDrive(const Drive &drive)
+// Windows itself matches the names of the folders on the way, case-insensitively.
+std::unique_ptr<OpenedDrive> openDrive(const Drive &drive, std::shared_ptr<Listings>)
 {
     Handle root(
         openExisting(drive.mountPoint, FILE_READ_ATTRIBUTES, ShareAll, FILE_FLAG_BACKUP_SEMANTICS));
     if (!root.isValid())
         throwLastError();
     // Another medium in the drive has another volume serial number.
-    if (drive.device != 0 && identityOf(root.get()).volume != drive.device)
+    if (drive.device != 0 && infoOf(root.get()).identity.volume != drive.device)
         throw Failure(QString::fromLatin1(MediumGone));
     return std::make_unique<WindowsOpenedDrive>(drive, root.release());
+}
+
+Failure mediumFull()
+{
+    return systemFailure(ERROR_DISK_FULL);
 }
 
 } // namespace host

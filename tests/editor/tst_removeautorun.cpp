@@ -36,12 +36,27 @@ QStringList asked(const FakeHost &host)
 class RefusingHost : public FakeHost
 {
 public:
-    void deleteFile(const QString &path) override
+    std::unique_ptr<host::HeldFile> findFile(const QString &path) override
     {
-        if (path.contains(u"autorunc.ico"_s, Qt::CaseInsensitive))
-            throw host::Failure(u"Operation not permitted"_s);
-        FakeHost::deleteFile(path);
+        std::unique_ptr<host::HeldFile> found = FakeHost::findFile(path);
+        if (!path.contains(u"autorunc.ico"_s, Qt::CaseInsensitive))
+            return found;
+        return std::make_unique<Refused>(std::move(found));
     }
+
+private:
+    class Refused : public host::HeldFile
+    {
+    public:
+        explicit Refused(std::unique_ptr<host::HeldFile> found)
+            : found(std::move(found))
+        { }
+        QString drivePath() const override { return found->drivePath(); }
+        void remove() override { throw host::Failure(u"Operation not permitted"_s); }
+
+    private:
+        std::unique_ptr<host::HeldFile> found;
+    };
 };
 
 // The user has cleared "Enable autorun.inf" on drive c: [x] showing `icon`.
@@ -67,6 +82,14 @@ private Q_SLOTS:
     void failedIconDeletionAfterAFailureIsReported();
     void iconQuestionOnlyForTheDrivesOwnIcon_data();
     void iconQuestionOnlyForTheDrivesOwnIcon();
+    void asksAboutAMissingIcon();
+#ifdef Q_OS_UNIX
+    // Names that a case-sensitive medium tells apart. Wine, looking Windows names up among Unix
+    // ones, folds more than Windows' own up-case tables do (the Kelvin sign as k, "ß" as "ss"),
+    // so they cannot all be made there.
+    void deletesOnlyTheFileAsked_data();
+    void deletesOnlyTheFileAsked();
+#endif
     void neverTheMediumThatTookTheLetter_data();
     void neverTheMediumThatTookTheLetter();
 };
@@ -200,14 +223,13 @@ void TestRemoveAutorun::iconQuestionOnlyForTheDrivesOwnIcon_data()
         << u"c:\\autorun\\..\\..\\x"_s << u"x"_s << QString() << false;
 #ifdef Q_OS_UNIX
     // On Windows, QFile::link() makes a shortcut, which is no link to the file system.
-    QTest::newRow("a link named like the copy, leading to a photo")
-        << u"c:\\autorunc.ico"_s << u"Autorunc.ico"_s << u"DCIM/Photo.jpg"_s << false;
+    QTest::newRow("a link named like the copy: the link itself, never the photo")
+        << u"c:\\autorunc.ico"_s << u"Autorunc.ico"_s << u"DCIM/Photo.jpg"_s << true;
 #endif
-    QTest::newRow("no such file") << u"c:\\autorunc.ico"_s << QString() << QString() << false;
 }
 
-// The question is asked, and the file deleted, only when the file the icon really names on the
-// drive is the drive's own icon too.
+// The question is asked, and the file deleted, only when the entry the icon names on the drive
+// is the drive's own icon too.
 void TestRemoveAutorun::iconQuestionOnlyForTheDrivesOwnIcon()
 {
     QFETCH(QString, icon);
@@ -241,6 +263,75 @@ void TestRemoveAutorun::iconQuestionOnlyForTheDrivesOwnIcon()
     QVERIFY(host.exists(u'c', u"DCIM/Photo.jpg"_s));
     QVERIFY(!host.exists(u'c', u"autorun.inf"_s));
 }
+
+// A missing icon is still the drive's own: the question is asked, and its failure path follows.
+void TestRemoveAutorun::asksAboutAMissingIcon()
+{
+    FakeHost host;
+    host.addDrive(u'c', u"x"_s);
+    host.writeFile(u'c', u"autorun.inf"_s, "[autorun]\r\n");
+    FakeFields fields(u"c: [x]"_s);
+    clearedWith(fields, u"c:\\autorunc.ico"_s);
+    for (int answer = 0; answer < 3; ++answer)
+        host.answerQuestion(true);
+
+    editor::Editor(fields, host).Commit();
+
+    const QString again = iconQuestion(u"c:\\autorunc.ico"_s);
+    QCOMPARE(asked(host), (QStringList {ReallyDelete, again, again}));
+    QCOMPARE(host.messages,
+        QStringList {u"You can't delete c:\\autorunc.ico\r\nReason: No such file or directory"_s});
+    QVERIFY(!host.exists(u'c', u"autorun.inf"_s));
+}
+
+#ifdef Q_OS_UNIX
+void TestRemoveAutorun::deletesOnlyTheFileAsked_data()
+{
+    // The files in c:'s folder autorun, the icon, and those left after Yes.
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("icon");
+    QTest::addColumn<QStringList>("left");
+
+    const QString kelvin = QChar(0x212A) + u"ite.jpg"_s;
+    const QStringList photos {u"PHOTO.JPG"_s, u"Photo.jpg"_s, u"photo.jpg"_s};
+    QTest::newRow("the exact spelling")
+        << photos << u"c:\\autorun\\photo.jpg"_s << QStringList {u"PHOTO.JPG"_s, u"Photo.jpg"_s};
+    QTest::newRow("another spelling: the first in byte order")
+        << photos << u"c:\\autorun\\PhOtO.jpg"_s << QStringList {u"Photo.jpg"_s, u"photo.jpg"_s};
+    QTest::newRow("the Kelvin sign is not k") << QStringList {u"kite.jpg"_s, kelvin}
+                                              << u"c:\\autorun\\KITE.JPG"_s << QStringList {kelvin};
+    QTest::newRow("the Kelvin sign, exactly") << QStringList {u"kite.jpg"_s,
+        kelvin} << u"c:\\autorun\\"_s + kelvin << QStringList {u"kite.jpg"_s};
+    QTest::newRow("ss is not \u00df")
+        << QStringList {u"STRASSE.JPG"_s, u"stra\u00dfe.jpg"_s} << u"c:\\autorun\\strasse.jpg"_s
+        << QStringList {u"stra\u00dfe.jpg"_s};
+}
+
+// Yes deletes the one entry the question names: the exact spelling where it is there, else the
+// first in byte order of those matching it as Windows matches names, each character upper-cased
+// on its own.
+void TestRemoveAutorun::deletesOnlyTheFileAsked()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, icon);
+    QFETCH(QStringList, left);
+    FakeHost host;
+    host.addDrive(u'c', u"x"_s);
+    host.writeFile(u'c', u"autorun.inf"_s, "[autorun]\r\n");
+    for (const QString &file : files)
+        host.writeFile(u'c', u"autorun/"_s + file, "photo");
+    FakeFields fields(u"c: [x]"_s);
+    clearedWith(fields, icon);
+    host.answerQuestion(true);
+    host.answerQuestion(true);
+
+    editor::Editor(fields, host).Commit();
+
+    QCOMPARE(asked(host), (QStringList {ReallyDelete, iconQuestion(icon)}));
+    QCOMPARE(host.messages, QStringList());
+    QCOMPARE(testfiles::entriesOf(host.root(u'c') + u"/autorun"_s), left);
+}
+#endif
 
 namespace {
 

@@ -71,6 +71,8 @@ private Q_SLOTS:
     void copyWithEmptyIconFails();
     void copyOntoItselfKeepsTheIcon();
     void failureNamesTheWholeEntryAndKeepsTheOldFile();
+    void failedCommitKeepsBothOldFiles_data();
+    void failedCommitKeepsBothOldFiles();
     void replacesAnUpperCaseFileName();
 };
 
@@ -543,6 +545,47 @@ void TestSaveAutorun::failureNamesTheWholeEntryAndKeepsTheOldFile()
         QStringList {u"You can't save to c: [system]\r\nReason: Invalid path: c:"_s});
     QCOMPARE(host.readFile(u'c', u"autorun.inf"_s), old);
     QCOMPARE(fields.run(), u"c:"_s);
+}
+
+void TestSaveAutorun::failedCommitKeepsBothOldFiles_data()
+{
+    // Which new file fails to go in place: 1 the icon copy, which goes first, 2 autorun.inf.
+    QTest::addColumn<int>("failing");
+    QTest::addColumn<bool>("oldIcon");
+    QTest::newRow("autorun.inf, over an old icon copy") << 2 << true;
+    QTest::newRow("autorun.inf, the icon copy new") << 2 << false;
+    QTest::newRow("the icon copy") << 1 << true;
+}
+
+// When autorun.inf fails to go in place after the icon copy did (a file mounted over it, an
+// immutable flag), the copy is undone: both old files hold their old bytes, nothing else is
+// left, and the reason reaches the message.
+void TestSaveAutorun::failedCommitKeepsBothOldFiles()
+{
+    QFETCH(int, failing);
+    QFETCH(bool, oldIcon);
+    FakeHost host;
+    host.addDrive(u'c', u"x"_s);
+    host.addDrive(u'd');
+    host.writeFile(u'd', u"art/disk.png"_s, pictureBytes(Qt::red));
+    const QByteArray old = "[autorun]\r\nopen=old.exe\r\nicon=Autorunc.ico\r\n";
+    host.writeFile(u'c', u"autorun.inf"_s, old);
+    if (oldIcon)
+        host.writeFile(u'c', u"Autorunc.ico"_s, "old icon");
+    const QStringList before = entriesOf(host.root(u'c'));
+    FakeFields fields(u"c: [x]"_s);
+    enter(fields, u"new.exe"_s, u"d:\\art\\disk.png"_s);
+    fields.setCopyIcon(1);
+    host.failCommit(failing, host::Failure(u"The file is held in place"_s));
+
+    editor::Editor(fields, host).SaveAutorun();
+
+    QCOMPARE(host.messages,
+        QStringList {u"You can't save to c: [x]\r\nReason: The file is held in place"_s});
+    QCOMPARE(host.readFile(u'c', u"autorun.inf"_s), old);
+    QCOMPARE(host.readFile(u'c', u"Autorunc.ico"_s), oldIcon ? "old icon"_ba : QByteArray());
+    QCOMPARE(entriesOf(host.root(u'c')), before);
+    QCOMPARE(fields.icon(), u"d:\\art\\disk.png"_s);
 }
 
 void TestSaveAutorun::replacesAnUpperCaseFileName()

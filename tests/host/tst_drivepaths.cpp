@@ -18,6 +18,8 @@ using namespace Qt::StringLiterals;
 //   inner -> Icons            absolute -> <e:>/Icons    fileLink -> Icons/Disk.ico
 //   out -> /etc               up -> ..                  sideways -> <e:>x (f:)
 //   loopA -> loopB            loopB -> loopA            dangling -> nothing
+//   around -> <e:>/../e/Icons (through the mount point's own name)
+//   aroundOut -> <e:>/../ex (past the mount point, off the drive)
 // c: is the system's root, f: a folder beside e:'s root whose name starts the same.
 // Every path is resolved beneath its drive's root by the file services.
 class TestDrivePaths : public QObject
@@ -28,8 +30,8 @@ private Q_SLOTS:
     void init();
     void existing_data();
     void existing();
-    void resolvedPath_data();
-    void resolvedPath();
+    void findFile_data();
+    void findFile();
     void writesTo_data();
     void writesTo();
     void kernelResolvesWhatItCan_data();
@@ -40,6 +42,7 @@ private Q_SLOTS:
     void driveFormOf();
     void rootIsTheDrivesMedium();
     void folderListedOncePerOperation();
+    void nameMadeAfterTheListingIsItself();
     void fromNativePath_data();
     void fromNativePath();
 
@@ -98,6 +101,8 @@ void TestDrivePaths::init()
         {u"loopB"_s, u"loopA"_s},
         {u"loopA"_s, u"loopB"_s},
         {u"nothing"_s, u"dangling"_s},
+        {root + u"/../e/Icons"_s, u"around"_s},
+        {root + u"/../ex"_s, u"aroundOut"_s},
     };
     for (const auto &[target, name] : links)
         QVERIFY2(QFile::link(target, root + u'/' + name), qPrintable(name));
@@ -146,6 +151,10 @@ void TestDrivePaths::existing_data()
         << u"e:\\up\\e\\AUTORUN.INF"_s << QString() << LeadsOutsideText;
     QTest::newRow("absolute link beside the root")
         << u"e:\\sideways\\secret"_s << QString() << LeadsOutsideText;
+    QTest::newRow("absolute link through the mount point's own name")
+        << u"e:\\around\\Disk.ico"_s << u"Icons/Disk.ico"_s << QString();
+    QTest::newRow("absolute link past the mount point")
+        << u"e:\\aroundOut\\secret"_s << QString() << LeadsOutsideText;
     QTest::newRow("link loop") << u"e:\\loopA"_s << QString() << errnoText(ELOOP);
     QTest::newRow("dangling link") << u"e:\\dangling"_s << QString() << NoSuchFileText;
     QTest::newRow("missing") << u"e:\\Icons\\None.ico"_s << QString() << NoSuchFileText;
@@ -170,21 +179,49 @@ void TestDrivePaths::existing()
         failure.isEmpty() ? u"<no failure>"_s : failure);
 }
 
-// The same cases as the drive spells the file, as the editor judges the drive's own icon.
-void TestDrivePaths::resolvedPath_data()
+// The entry a path names, as the drive spells it, as the editor judges the drive's own icon:
+// links before the last name followed, the last name itself as it is there, or as given.
+void TestDrivePaths::findFile_data()
 {
-    existing_data();
+    QTest::addColumn<QString>("drivePath");
+    QTest::addColumn<QString>("found");
+    QTest::addColumn<QString>("failure");
+
+    QTest::newRow("exact") << u"e:\\Icons\\Disk.ico"_s << u"e:\\Icons\\Disk.ico"_s << QString();
+    QTest::newRow("case-insensitive names")
+        << u"E:\\ICONS\\disk.ICO"_s << u"e:\\Icons\\Disk.ico"_s << QString();
+    QTest::newRow("dot-dot inside")
+        << u"e:\\Icons\\..\\autorun.inf"_s << u"e:\\AUTORUN.INF"_s << QString();
+    QTest::newRow("two spellings, exact one")
+        << u"e:\\Dup\\readme.txt"_s << u"e:\\Dup\\readme.txt"_s << QString();
+    QTest::newRow("two spellings, first in byte order")
+        << u"e:\\dup\\ReadMe.txt"_s << u"e:\\Dup\\README.TXT"_s << QString();
+    QTest::newRow("folder through a link")
+        << u"e:\\inner\\Disk.ico"_s << u"e:\\Icons\\Disk.ico"_s << QString();
+    QTest::newRow("folder through an absolute link")
+        << u"e:\\absolute\\Disk.ico"_s << u"e:\\Icons\\Disk.ico"_s << QString();
+    QTest::newRow("folder through the mount point's own name")
+        << u"e:\\around\\Disk.ico"_s << u"e:\\Icons\\Disk.ico"_s << QString();
+    QTest::newRow("a link to a file, itself")
+        << u"e:\\FILELINK"_s << u"e:\\fileLink"_s << QString();
+    QTest::newRow("a link leading out, itself") << u"e:\\out"_s << u"e:\\out"_s << QString();
+    QTest::newRow("missing, as given")
+        << u"e:\\icons\\None.ico"_s << u"e:\\Icons\\None.ico"_s << QString();
+    QTest::newRow("in a folder leading out")
+        << u"e:\\out\\passwd"_s << QString() << LeadsOutsideText;
+    QTest::newRow("in a missing folder") << u"e:\\None\\x.ico"_s << QString() << NoSuchFileText;
+    QTest::newRow("in a file") << u"e:\\AUTORUN.INF\\x"_s << QString() << errnoText(ENOTDIR);
+    QTest::newRow("the root") << u"e:\\"_s << QString() << NotRegularFileText;
+    QTest::newRow("unknown drive") << u"q:\\AUTORUN.INF"_s << QString() << NoSuchFileText;
 }
 
-void TestDrivePaths::resolvedPath()
+void TestDrivePaths::findFile()
 {
     QFETCH(QString, drivePath);
-    QFETCH(QString, native);
+    QFETCH(QString, found);
     QFETCH(QString, failure);
 
-    QCOMPARE(testfiles::failureOf([&] {
-        QCOMPARE(files.resolvedPath(drivePath), u"e:\\"_s + QString(native).replace(u'/', u'\\'));
-    }),
+    QCOMPARE(testfiles::failureOf([&] { QCOMPARE(files.findFile(drivePath)->drivePath(), found); }),
         failure.isEmpty() ? u"<no failure>"_s : failure);
 }
 
@@ -242,17 +279,18 @@ void TestDrivePaths::kernelResolvesWhatItCan_data()
     QTest::newRow("file by its names") << Use::Read << u"e:\\Icons\\Disk.ico"_s << true;
     QTest::newRow("file through a link inside") << Use::Read << u"e:\\inner\\Disk.ico"_s << true;
     QTest::newRow("link to a file") << Use::Read << u"e:\\fileLink"_s << true;
-    QTest::newRow("folder to write into") << Use::Write << u"e:\\Icons\\New.ico"_s << true;
+    QTest::newRow("folder to write into") << Use::Write << u"e:\\Icons\\New.ico"_s << false;
     QTest::newRow("another spelling") << Use::Read << u"e:\\icons\\DISK.ICO"_s << false;
     QTest::newRow("absolute link inside") << Use::Read << u"e:\\absolute\\Disk.ico"_s << false;
     QTest::newRow("folder to write into, another spelling")
         << Use::Write << u"e:\\ICONS\\New.ico"_s << false;
 }
 
-// Where openat2 is there, the kernel resolves each path it can, beneath the drive's root: it
-// serves exactly one lookup. The walk finds what the kernel does not (another spelling, an
-// absolute link back onto the drive), and every path where openat2 is refused, as it is for
-// the tests run through tests/support/without_openat2.
+// Where openat2 is there, the kernel resolves each file to read that it can, beneath the drive's
+// root: it serves exactly one lookup. The walk finds what the kernel does not (another spelling,
+// an absolute link back onto the drive), the folder a file is written into or removed from,
+// whose names it spells as the drive does, and every path where openat2 is refused, as it is
+// for the tests run through tests/support/without_openat2.
 void TestDrivePaths::kernelResolvesWhatItCan()
 {
     QFETCH(Use, use);
@@ -364,28 +402,55 @@ void TestDrivePaths::rootIsTheDrivesMedium()
 }
 
 // Within one operation a folder is listed once, so a name that appears later is not seen by
-// another spelling; a file the services themselves write there is, and after the operation
-// the folder is listed anew.
+// another spelling, but always by its own; a file the services themselves write there is seen,
+// and after the operation the folder is listed anew.
 void TestDrivePaths::folderListedOncePerOperation()
 {
     QTemporaryDir source;
     QVERIFY(testfiles::writeBytes(source.filePath(u"x.ico"_s), "x"));
     const QString sourcePath = testfiles::onDriveC(source.filePath(u"x.ico"_s));
+    const auto found = [&](const QString &path) { return files.findFile(path)->drivePath(); };
 
     files.beginOperation();
-    QCOMPARE(files.resolvedPath(u"e:\\dup\\ReadMe.txt"_s), u"e:\\Dup\\README.TXT"_s);
+    QCOMPARE(found(u"e:\\dup\\ReadMe.txt"_s), u"e:\\Dup\\README.TXT"_s);
     QVERIFY(testfiles::writeBytes(root + u"/Dup/Later.txt"_s, "later"));
-    const QString unseen
-        = testfiles::failureOf([&] { files.resolvedPath(u"e:\\Dup\\later.TXT"_s); });
+    QVERIFY(testfiles::writeBytes(root + u"/Later.txt"_s, "later"));
+    const QString unseen = found(u"e:\\Dup\\later.TXT"_s);
+    const QString exact = found(u"e:\\Dup\\Later.txt"_s);
+    const QString opened
+        = testfiles::failureOf([&] { files.openForReading(u"e:\\Dup\\Later.txt"_s); });
+    const QString openedInTheRoot
+        = testfiles::failureOf([&] { files.openForReading(u"e:\\Later.txt"_s); });
     files.copyFile(sourcePath, u"e:\\Dup\\Mine.ico"_s)->commit();
-    const QString mine = files.resolvedPath(u"e:\\Dup\\MINE.ICO"_s);
-    const QString seen = files.resolvedPath(u"e:\\Dup\\later.TXT"_s);
+    const QString mine = found(u"e:\\Dup\\MINE.ICO"_s);
+    const QString seen = found(u"e:\\Dup\\later.TXT"_s);
     files.endOperation();
 
-    QCOMPARE(unseen, NoSuchFileText);
+    QCOMPARE(unseen, u"e:\\Dup\\later.TXT"_s); // missing, as given
+    QCOMPARE(exact, u"e:\\Dup\\Later.txt"_s);
+    QCOMPARE(opened, u"<no failure>"_s);
+    QCOMPARE(openedInTheRoot, u"<no failure>"_s);
     QCOMPARE(mine, u"e:\\Dup\\Mine.ico"_s);
     QCOMPARE(seen, u"e:\\Dup\\Later.txt"_s);
-    QCOMPARE(files.resolvedPath(u"e:\\Dup\\later.TXT"_s), u"e:\\Dup\\Later.txt"_s);
+    QCOMPARE(found(u"e:\\Dup\\later.TXT"_s), u"e:\\Dup\\Later.txt"_s);
+}
+
+// A name made after the operation listed its folder, beside other spellings that the listing
+// holds, is the one a file written to it replaces, not one of those.
+void TestDrivePaths::nameMadeAfterTheListingIsItself()
+{
+    QTemporaryDir source;
+    QVERIFY(testfiles::writeBytes(source.filePath(u"x.ico"_s), "new"));
+    files.beginOperation();
+    QCOMPARE(testfiles::failureOf([&] { files.openForReading(u"e:\\dup\\readme.TXT"_s); }),
+        u"<no failure>"_s);
+    QVERIFY(testfiles::writeBytes(root + u"/Dup/ReadMe.txt"_s, "made later"));
+    files.copyFile(testfiles::onDriveC(source.filePath(u"x.ico"_s)), u"e:\\Dup\\ReadMe.txt"_s)
+        ->commit();
+    files.endOperation();
+
+    QCOMPARE(testfiles::entriesOf(root + u"/Dup"_s), QStringList {u"ReadMe.txt"_s});
+    QCOMPARE(testfiles::readBytes(root + u"/Dup/ReadMe.txt"_s), "new");
 }
 
 // A platform path typed by the user is taken in drive form only when it leads to something on

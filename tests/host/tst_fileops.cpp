@@ -5,17 +5,22 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
 #include <csignal>
 #include <cstddef>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <linux/filter.h>
 #include <linux/fs.h>
 #include <linux/seccomp.h>
+#include <optional>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -63,6 +68,16 @@ private Q_SLOTS:
     void ownerRefusedByTheMediumStillSaves_data();
     void ownerRefusedByTheMediumStillSaves();
     void caseInsensitiveMediumKeepsTheSavedFile();
+    void killedSaveOnAMediumWithoutUnnamedFiles();
+    void pairOnAMediumThatCannotSwapEntries();
+
+    void failedCommitUndoesTheOnesBefore_data();
+    void failedCommitUndoesTheOnesBefore();
+    void leftoversOfKilledSavesAreCleared();
+    void killedSaveLeavesNoLooserCopy();
+    void deepFolderNeedsNoDescriptorPerLevel();
+    void foundFileIsRemovedAlone_data();
+    void foundFileIsRemovedAlone();
 
 private:
     QString path(const QString &name) const { return drive->path(name); }
@@ -112,6 +127,52 @@ void addStagingRows()
     QTest::newRow("writer") << Staging::Writer << u"autorun.inf"_s << QByteArray("[autorun]\r\n");
 }
 
+// Where new files are made: without a name, as on this test's file system (O_TMPFILE), or
+// under a temporary name, as on a medium that has no unnamed files (FAT, exFAT).
+enum class Made { Unnamed, Named };
+
+// Runs `body` in a child process that `prepare` sets up first; whether it ran and failed no
+// check, none where `prepare` failed.
+std::optional<bool> passesInChild(
+    const std::function<bool()> &prepare, const std::function<void()> &body)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        if (!prepare())
+            ::_exit(2);
+        body();
+        ::_exit(QTest::currentTestFailed() ? 1 : 0);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return false;
+    if (WEXITSTATUS(status) == 2)
+        return std::nullopt;
+    return WEXITSTATUS(status) == 0;
+}
+
+// Runs `body` where files are made as `made` says: for Named, in a child process whose
+// openat() refuses O_TMPFILE as a FAT medium does. False where it failed a check; none where
+// the child cannot be made so.
+std::optional<bool> passesWhereFilesAre(Made made, const std::function<void()> &body)
+{
+    if (made == Made::Unnamed) {
+        body();
+        return !QTest::currentTestFailed();
+    }
+    return passesInChild(refuseUnnamedFiles, body);
+}
+
+#define VERIFY_PASSES_WHERE_FILES_ARE(made, body)                                                  \
+    do {                                                                                           \
+        const std::optional<bool> passed = passesWhereFilesAre(made, body);                        \
+        if (!passed)                                                                               \
+            QSKIP("a seccomp filter is refused here");                                             \
+        QVERIFY(*passed);                                                                          \
+    } while (false)
+
 std::unique_ptr<PendingFile> stage(FileServices &files, Staging staging, const QString &name)
 {
     if (staging == Staging::Copy)
@@ -131,6 +192,31 @@ bool waitsInOpen(pid_t pid)
     const QByteArray call = readBytes(proc + u"syscall"_s);
     return stat.size() > 2 && stat[2] == "S"
         && (call == "<unreadable>" || call.startsWith(QByteArray::number(SYS_openat) + ' '));
+}
+
+} // namespace
+
+namespace {
+
+// The case-insensitive medium that tests/media/case_insensitive.sh mounts, as drive e:; empty
+// where there is none.
+QString caseInsensitiveMedium()
+{
+    return qEnvironmentVariable("TARNWICK_CASE_INSENSITIVE_MEDIUM");
+}
+
+// Whether two entries of the folder can be swapped in one step (renameat2's exchange).
+bool swapsEntries(const QString &folder)
+{
+    const QByteArray a = QFile::encodeName(folder + u"/swap-a"_s);
+    const QByteArray b = QFile::encodeName(folder + u"/swap-b"_s);
+    if (!writeBytes(QFile::decodeName(a), "a") || !writeBytes(QFile::decodeName(b), "b"))
+        return false;
+    const bool swapped
+        = ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE) == 0;
+    ::unlink(a.constData());
+    ::unlink(b.constData());
+    return swapped;
 }
 
 } // namespace
@@ -199,30 +285,50 @@ void TestFileOps::readsOnlyTheFileItChecked()
 
 void TestFileOps::replacesOnCommit_data()
 {
-    addStagingRows();
+    QTest::addColumn<Staging>("staging");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<Made>("made");
+
+    for (const auto &[made, where] :
+        {std::pair {Made::Unnamed, "unnamed"}, {Made::Named, "named"}}) {
+        QTest::addRow("copy, %s", where)
+            << Staging::Copy << u"Autorunc.ico"_s << QByteArray("icon bytes") << made;
+        QTest::addRow("writer, %s", where)
+            << Staging::Writer << u"autorun.inf"_s << QByteArray("[autorun]\r\n") << made;
+    }
 }
 
+// Complete beside the old file, which stays as it was until the commit: without a name where
+// the file system allows, else hidden under a name of our own.
 void TestFileOps::replacesOnCommit()
 {
     QFETCH(Staging, staging);
     QFETCH(QString, name);
     QFETCH(QByteArray, content);
+    QFETCH(Made, made);
     QVERIFY(writeBytes(path(name), "an older and longer file"));
 
-    const std::unique_ptr<PendingFile> pending = stage(files(), staging, name);
+    VERIFY_PASSES_WHERE_FILES_ARE(made, [&] {
+        const std::unique_ptr<PendingFile> pending = stage(files(), staging, name);
 
-    // Complete in a hidden file beside the old one, which is still as it was.
-    QCOMPARE(readBytes(path(name)), "an older and longer file");
-    const QStringList staged = entries();
-    QCOMPARE(staged.size(), 4);
-    QVERIFY2(staged.first().startsWith(u'.' + name + u'.'), qPrintable(staged.join(u' ')));
-    QCOMPARE(readBytes(path(staged.first())), content);
+        QCOMPARE(readBytes(path(name)), "an older and longer file");
+        const QStringList staged = entries();
+        if (made == Made::Unnamed) {
+            QCOMPARE(staged, (QStringList {name, u"disk.ico"_s, u"folder"_s}));
+        } else {
+            QCOMPARE(staged.size(), 4);
+            QVERIFY2(staged.first().startsWith(u'.' + name + u".tarnwick-"_s),
+                qPrintable(staged.join(u' ')));
+            QCOMPARE(readBytes(path(staged.first())), content);
+        }
 
-    pending->commit();
+        pending->commit();
 
-    QCOMPARE(readBytes(path(name)), content);
-    QCOMPARE(readBytes(path(u"disk.ico"_s)), "icon bytes");
-    QCOMPARE(entries(), (QStringList {name, u"disk.ico"_s, u"folder"_s}));
+        QCOMPARE(readBytes(path(name)), content);
+        QCOMPARE(readBytes(path(u"disk.ico"_s)), "icon bytes");
+        QCOMPARE(entries(), (QStringList {name, u"disk.ico"_s, u"folder"_s}));
+    });
 }
 
 void TestFileOps::notCommittedKeepsOldFile_data()
@@ -502,25 +608,29 @@ private:
 } // namespace
 
 // On a case-insensitive medium another spelling of the name can be the very file just put in
-// place; two hard links to one file stand in for that here. It is never removed.
+// place; two hard links to one file stand in for that here, the new file made under a name so
+// that it can be linked to. It is never removed.
 void TestFileOps::otherSpellingOfTheNewFileStays()
 {
     QVERIFY(writeBytes(path(u"autorun.inf"_s), "lower"));
     QVERIFY(writeBytes(path(u"AUTORUN.INF"_s), "upper"));
-    const std::unique_ptr<TextWriter> writer = files().openForWriting(u"e:\\autorun.inf"_s);
-    writer->writeLine(u"[autorun]"_s);
-    writer->close();
-    const QStringList staged = entries().filter(u".autorun.inf."_s);
-    QCOMPARE(staged.size(), 1);
-    QVERIFY(QFile::remove(path(u"AUTORUN.INF"_s)));
-    QCOMPARE(::link(QFile::encodeName(path(staged.first())).constData(),
-                 QFile::encodeName(path(u"AUTORUN.INF"_s)).constData()),
-        0);
 
-    writer->commit();
+    VERIFY_PASSES_WHERE_FILES_ARE(Made::Named, [&] {
+        const std::unique_ptr<TextWriter> writer = files().openForWriting(u"e:\\autorun.inf"_s);
+        writer->writeLine(u"[autorun]"_s);
+        writer->close();
+        const QStringList staged = entries().filter(u".autorun.inf."_s);
+        QCOMPARE(staged.size(), 1);
+        QVERIFY(QFile::remove(path(u"AUTORUN.INF"_s)));
+        QCOMPARE(::link(QFile::encodeName(path(staged.first())).constData(),
+                     QFile::encodeName(path(u"AUTORUN.INF"_s)).constData()),
+            0);
 
-    QCOMPARE(readBytes(path(u"autorun.inf"_s)), "[autorun]\r\n");
-    QCOMPARE(readBytes(path(u"AUTORUN.INF"_s)), "[autorun]\r\n");
+        writer->commit();
+
+        QCOMPARE(readBytes(path(u"autorun.inf"_s)), "[autorun]\r\n");
+        QCOMPARE(readBytes(path(u"AUTORUN.INF"_s)), "[autorun]\r\n");
+    });
 }
 
 // Once the new file is in place the save has worked: another spelling that cannot be removed
@@ -576,31 +686,29 @@ void TestFileOps::ownerRefusedByTheMediumStillSaves()
     if (::chown(QFile::encodeName(path(u"autorun.inf"_s)).constData(), OtherUser, OtherUser) != 0)
         QSKIP("giving a file another owner needs root");
 
-    const pid_t child = ::fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        struct sock_filter refuseChown[] = {
-            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fchown, 1, 0),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fchownat, 0, 1),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (quint32(error) & SECCOMP_RET_DATA)),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        };
-        struct sock_fprog program = {std::size(refuseChown), refuseChown};
-        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0
-            || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
-            ::_exit(2);
-        const QString failure
-            = failureOf([&] { writeLines(files(), u"e:\\autorun.inf"_s, {u"[autorun]"_s}, true); });
-        ::_exit(failure == u"<no failure>"_s ? 0 : 1);
-    }
-    int status = 0;
-    QCOMPARE(::waitpid(child, &status, 0), child);
-    QVERIFY(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 2)
+    const std::optional<bool> passed = passesInChild(
+        [error] {
+            struct sock_filter refuseChown[] = {
+                BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+                BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fchown, 1, 0),
+                BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fchownat, 0, 1),
+                BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (quint32(error) & SECCOMP_RET_DATA)),
+                BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            };
+            struct sock_fprog program = {std::size(refuseChown), refuseChown};
+            return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0
+                && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+        },
+        [&] {
+            QCOMPARE(failureOf([&] {
+                writeLines(files(), u"e:\\autorun.inf"_s, {u"[autorun]"_s}, true);
+            }),
+                u"<no failure>"_s);
+        });
+    if (!passed)
         QSKIP("a seccomp filter is refused here");
 
-    QCOMPARE(WEXITSTATUS(status), 0);
+    QVERIFY(*passed);
     QCOMPARE(readBytes(path(u"autorun.inf"_s)), "[autorun]\r\n");
 }
 
@@ -609,7 +717,7 @@ void TestFileOps::ownerRefusedByTheMediumStillSaves()
 // new file, and a delete leaves nothing.
 void TestFileOps::caseInsensitiveMediumKeepsTheSavedFile()
 {
-    const QString medium = qEnvironmentVariable("TARNWICK_CASE_INSENSITIVE_MEDIUM");
+    const QString medium = caseInsensitiveMedium();
     if (medium.isEmpty())
         QSKIP("no case-insensitive medium given (tests/media/case_insensitive.sh mounts one)");
     QVERIFY(writeBytes(medium + u"/AUTORUN.INF"_s, "old"));
@@ -623,6 +731,246 @@ void TestFileOps::caseInsensitiveMediumKeepsTheSavedFile()
 
     stick.deleteFile(u"e:\\autorun.inf"_s);
     QCOMPARE(entriesOf(medium), QStringList());
+}
+
+// On a medium without unnamed files (exFAT through FUSE), a save killed while it copies leaves
+// its temporary file under a name of ours, and the next save on the drive removes it.
+void TestFileOps::killedSaveOnAMediumWithoutUnnamedFiles()
+{
+    const QString medium = caseInsensitiveMedium();
+    if (medium.isEmpty())
+        QSKIP("no case-insensitive medium given (tests/media/case_insensitive.sh mounts one)");
+    QVERIFY(writeBytes(path(u"big.ico"_s), QByteArray(qsizetype(4) * 1024 * 1024, 'i')));
+    QVERIFY(writeBytes(medium + u"/Autorunc.ico"_s, "old icon"));
+    FileServices stick;
+    stick.setDrives({{u'c', {}, u"/"_s}, {u'e', {}, medium, deviceOf(medium)}});
+    const auto copyOf = [&] { return entriesOf(medium).filter(u".Autorunc.ico.tarnwick-"_s); };
+
+    const bool killed = killedWhileCopying(stick, onDriveC(path(u"big.ico"_s)),
+        u"e:\\Autorunc.ico"_s, [&] { return !copyOf().isEmpty(); });
+
+    QVERIFY2(killed, "the copy ended before it was seen under way");
+    QCOMPARE(copyOf().size(), 1);
+    writeLines(stick, u"e:\\autorun.inf"_s, {u"[autorun]"_s}, true);
+    QCOMPARE(entriesOf(medium), (QStringList {u"Autorunc.ico"_s, u"autorun.inf"_s}));
+    QCOMPARE(readBytes(medium + u"/Autorunc.ico"_s), "old icon");
+    stick.deleteFile(u"e:\\autorun.inf"_s);
+    stick.deleteFile(u"e:\\Autorunc.ico"_s);
+}
+
+// On a medium that cannot swap two entries (exFAT through FUSE) the old file is renamed aside
+// and the new one in: a pair goes in place, and when its second file fails to, the first is put
+// back; a live temporary file is never taken for a leftover.
+void TestFileOps::pairOnAMediumThatCannotSwapEntries()
+{
+    const QString medium = caseInsensitiveMedium();
+    if (medium.isEmpty())
+        QSKIP("no case-insensitive medium given (tests/media/case_insensitive.sh mounts one)");
+    QVERIFY(!swapsEntries(medium));
+    QVERIFY(writeBytes(medium + u"/AUTORUN.INF"_s, "old autorun"));
+    QVERIFY(writeBytes(medium + u"/Autorunc.ico"_s, "old icon"));
+    FileServices stick;
+    stick.setDrives({{u'c', {}, u"/"_s}, {u'e', {}, medium, deviceOf(medium)}});
+    const auto save = [&] {
+        const std::unique_ptr<PendingFile> copy
+            = stick.copyFile(onDriveC(path(u"disk.ico"_s)), u"e:\\Autorunc.ico"_s);
+        const std::unique_ptr<TextWriter> writer = stick.openForWriting(u"e:\\autorun.inf"_s);
+        writer->writeLine(u"[autorun]"_s);
+        writer->close();
+        commitTogether({copy.get(), writer.get()});
+    };
+
+    stick.faults().failCommit(2, Failure(u"The file is held in place"_s));
+    QCOMPARE(failureOf(save), u"The file is held in place"_s);
+    QCOMPARE(entriesOf(medium), (QStringList {u"AUTORUN.INF"_s, u"Autorunc.ico"_s}));
+    QCOMPARE(readBytes(medium + u"/AUTORUN.INF"_s), "old autorun");
+    QCOMPARE(readBytes(medium + u"/Autorunc.ico"_s), "old icon");
+
+    QCOMPARE(failureOf(save), u"<no failure>"_s);
+    QCOMPARE(entriesOf(medium), (QStringList {u"AUTORUN.INF"_s, u"Autorunc.ico"_s}));
+    QCOMPARE(readBytes(medium + u"/AUTORUN.INF"_s), "[autorun]\r\n");
+    QCOMPARE(readBytes(medium + u"/Autorunc.ico"_s), "icon bytes");
+    stick.deleteFile(u"e:\\autorun.inf"_s);
+    stick.deleteFile(u"e:\\Autorunc.ico"_s);
+}
+
+void TestFileOps::failedCommitUndoesTheOnesBefore_data()
+{
+    QTest::addColumn<Made>("made");
+    QTest::addColumn<bool>("oldIcon");
+    QTest::newRow("unnamed, over an old icon") << Made::Unnamed << true;
+    QTest::newRow("unnamed, the icon new") << Made::Unnamed << false;
+    QTest::newRow("named, over an old icon") << Made::Named << true;
+    QTest::newRow("named, the icon new") << Made::Named << false;
+}
+
+// Two new files go in place as one: when the second fails to, the first is put back, so both
+// old files hold their old bytes and no file of ours stays.
+void TestFileOps::failedCommitUndoesTheOnesBefore()
+{
+    QFETCH(Made, made);
+    QFETCH(bool, oldIcon);
+    QVERIFY(writeBytes(path(u"autorun.inf"_s), "old autorun"));
+    if (oldIcon)
+        QVERIFY(writeBytes(path(u"Autorunc.ico"_s), "old icon"));
+    const QStringList before = entries();
+
+    VERIFY_PASSES_WHERE_FILES_ARE(made, [&] {
+        files().faults().failCommit(2, Failure(u"The file is held in place"_s));
+        const QString failure = failureOf([&] {
+            const std::unique_ptr<PendingFile> copy
+                = files().copyFile(u"e:\\disk.ico"_s, u"e:\\Autorunc.ico"_s);
+            const std::unique_ptr<TextWriter> writer = files().openForWriting(u"e:\\autorun.inf"_s);
+            writer->writeLine(u"[autorun]"_s);
+            writer->close();
+            commitTogether({copy.get(), writer.get()});
+        });
+
+        QCOMPARE(failure, u"The file is held in place"_s);
+        QCOMPARE(readBytes(path(u"autorun.inf"_s)), "old autorun");
+        QCOMPARE(readBytes(path(u"Autorunc.ico"_s)), oldIcon ? "old icon"_ba : "<unreadable>"_ba);
+        QCOMPARE(entries(), before);
+    });
+}
+
+// A temporary file of ours that a killed save left is removed by the next save into its folder,
+// whichever file it was for; what only looks like one stays.
+void TestFileOps::leftoversOfKilledSavesAreCleared()
+{
+    const QStringList leftovers {
+        u".Autorunc.ico.tarnwick-k1ll3d00"_s, u".autorun.inf.tarnwick-0123abcd"_s};
+    const QStringList lookalikes {u".autorun.inf.tarnwick-K1LL3D00"_s, u".autorun.inf.k1ll3d00"_s,
+        u".autorun.inf.tarnwick-k1ll3d0"_s, u"notes.tarnwick-k1ll3d00"_s};
+    for (const QString &name : leftovers + lookalikes)
+        QVERIFY(writeBytes(path(name), "left"));
+    QVERIFY(QDir(path({})).mkdir(u".folder.tarnwick-k1ll3d00"_s));
+    QVERIFY(QFile::link(u"disk.ico"_s, path(u".link.tarnwick-k1ll3d00"_s)));
+
+    writeLines(files(), u"e:\\autorun.inf"_s, {u"[autorun]"_s}, true);
+
+    QStringList expected = lookalikes
+        + QStringList {u".folder.tarnwick-k1ll3d00"_s, u".link.tarnwick-k1ll3d00"_s,
+            u"autorun.inf"_s, u"disk.ico"_s, u"folder"_s};
+    expected.sort();
+    QCOMPARE(entries(), expected);
+}
+
+// A save killed while it copies, where new files have names (FAT, exFAT): the copy it left is
+// readable by no one the file it was to replace keeps out, and the next save removes it.
+void TestFileOps::killedSaveLeavesNoLooserCopy()
+{
+    QVERIFY(writeBytes(path(u"big.ico"_s), QByteArray(qsizetype(64) * 1024 * 1024, 'i')));
+    QVERIFY(writeBytes(path(u"Autorunc.ico"_s), "old icon"));
+    QCOMPARE(::chmod(QFile::encodeName(path(u"Autorunc.ico"_s)).constData(), 0600), 0);
+    const auto copyOf
+        = [&] { return entries().filter(QRegularExpression(u"^\\.Autorunc\\.ico\\."_s)); };
+    const auto underWay = [&] {
+        const QStringList copies = copyOf();
+        return !copies.isEmpty() && statusOf(path(copies.first())).st_size > 0;
+    };
+
+    const bool killed = killedWhileCopying(
+        files(), u"e:\\big.ico"_s, u"e:\\Autorunc.ico"_s, underWay, refuseUnnamedFiles);
+
+    QVERIFY2(killed, "the copy ended before it was seen under way");
+    const QStringList left = copyOf();
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(statusOf(path(left.first())).st_mode & 0777, mode_t(0600));
+    QCOMPARE(readBytes(path(u"Autorunc.ico"_s)), "old icon");
+
+    writeLines(files(), u"e:\\autorun.inf"_s, {u"[autorun]"_s}, true);
+
+    QCOMPARE(entries(),
+        (QStringList {
+            u"Autorunc.ico"_s, u"autorun.inf"_s, u"big.ico"_s, u"disk.ico"_s, u"folder"_s}));
+}
+
+// A folder nested deeper than the process may hold descriptors previews: the walk holds only
+// the folder it stands in. The path is longer than the kernel resolves at once (PATH_MAX), so
+// the walk serves.
+void TestFileOps::deepFolderNeedsNoDescriptorPerLevel()
+{
+    constexpr int Levels = 100;
+    const QByteArray level(60, 'd');
+    const QByteArray picture = pictureBytes(Qt::red);
+    // Made and removed level by level: the whole path is too long to name at once. The folder
+    // `depth` levels down, held open alone.
+    const auto folderAt = [&](int depth) {
+        int fd = ::open(QFile::encodeName(path({})).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        for (int i = 0; i < depth && fd >= 0; ++i) {
+            const int next = ::openat(fd, level.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            ::close(fd);
+            fd = next;
+        }
+        return fd;
+    };
+    for (int i = 0; i < Levels; ++i) {
+        const int fd = folderAt(i);
+        QCOMPARE(::mkdirat(fd, level.constData(), 0700), 0);
+        ::close(fd);
+    }
+    const int deepest = folderAt(Levels);
+    const int file = ::openat(deepest, "x.png", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    QVERIFY(
+        file >= 0 && ::write(file, picture.constData(), size_t(picture.size())) == picture.size());
+    ::close(file);
+    QString drivePath = u"e:"_s;
+    for (int i = 0; i < Levels; ++i)
+        drivePath += u'\\' + QString::fromLatin1(level);
+    drivePath += u"\\x.png"_s;
+    struct rlimit limit = {};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    struct rlimit fewer = limit;
+    fewer.rlim_cur = Levels / 2;
+
+    QImage preview;
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &fewer), 0);
+    const QString failure = failureOf([&] { preview = files().loadPicture(drivePath); });
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+
+    ::unlinkat(deepest, "x.png", 0);
+    ::close(deepest);
+    for (int i = Levels - 1; i >= 0; --i) {
+        const int fd = folderAt(i);
+        ::unlinkat(fd, level.constData(), AT_REMOVEDIR);
+        ::close(fd);
+    }
+    QCOMPARE(failure, u"<no failure>"_s);
+    QCOMPARE(preview.pixelColor(0, 0), QColor(Qt::red));
+}
+
+void TestFileOps::foundFileIsRemovedAlone_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QStringList>("left");
+
+    QTest::newRow("a file") << u"DISK.ICO"_s << QString()
+                            << QStringList {u"fifo"_s, u"folder"_s, u"link.ico"_s};
+    QTest::newRow("a link, itself")
+        << u"Link.ico"_s << QString() << QStringList {u"disk.ico"_s, u"fifo"_s, u"folder"_s};
+    QTest::newRow("missing") << u"none.ico"_s << NoSuchFileText
+                             << QStringList {u"disk.ico"_s, u"fifo"_s, u"folder"_s, u"link.ico"_s};
+    QTest::newRow("a folder") << u"folder"_s << NotRegularFileText
+                              << QStringList {u"disk.ico"_s, u"fifo"_s, u"folder"_s, u"link.ico"_s};
+    QTest::newRow("a FIFO") << u"fifo"_s << NotRegularFileText
+                            << QStringList {u"disk.ico"_s, u"fifo"_s, u"folder"_s, u"link.ico"_s};
+}
+
+// What a lookup found is removed alone: the entry itself, a link and not what it leads to, and
+// only a file or a link.
+void TestFileOps::foundFileIsRemovedAlone()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, failure);
+    QFETCH(QStringList, left);
+    QCOMPARE(::mkfifo(QFile::encodeName(path(u"fifo"_s)).constData(), 0600), 0);
+    QVERIFY(QFile::link(u"disk.ico"_s, path(u"link.ico"_s)));
+
+    QCOMPARE(failureOf([&] { files().findFile(u"e:\\"_s + name)->remove(); }),
+        failure.isEmpty() ? u"<no failure>"_s : failure);
+
+    QCOMPARE(entries(), left);
 }
 
 QTEST_GUILESS_MAIN(TestFileOps)

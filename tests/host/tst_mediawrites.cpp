@@ -15,6 +15,8 @@
 #include <functional>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -45,6 +47,7 @@ private Q_SLOTS:
     void mediumPulledWhileStaged_data();
     void mediumPulledWhileStaged();
     void mediumPulledDuringCopy();
+    void killedSaveLeavesNothing();
 
 private:
     // A fresh tmpfs of `size` under TARNWICK_MOUNT_FOLDER; empty when mounting failed.
@@ -119,6 +122,18 @@ QByteArray readAt(int folder, const char *name)
         bytes.append(buffer, got);
     ::close(fd);
     return bytes;
+}
+
+// Whether a copy onto the medium whose root `folder` holds is under way: the medium's free
+// room has shrunk since this was made. The new file may have no name to be seen by.
+std::function<bool()> copyUnderWay(int folder)
+{
+    struct statfs before = {};
+    ::fstatfs(folder, &before);
+    return [folder, before] {
+        struct statfs now = {};
+        return ::fstatfs(folder, &now) == 0 && now.f_bfree < before.f_bfree;
+    };
 }
 
 QString run(Action action, const QString &folder, const QString &iconSource)
@@ -335,7 +350,7 @@ void TestMediaWrites::mediumPulledWhileStaged_data()
 }
 
 // The medium is lazily unmounted between staging a file and committing it: the commit lands on
-// the detached medium or the file is dropped there, the temporary file never stays behind,
+// the detached medium or the file is dropped there, no temporary file ever stays behind,
 // and nothing reaches the bare folder the medium was mounted on, not even by a later save.
 void TestMediaWrites::mediumPulledWhileStaged()
 {
@@ -360,7 +375,8 @@ void TestMediaWrites::mediumPulledWhileStaged()
         writer->close();
         pending = std::move(writer);
     }
-    QCOMPARE(entriesAt(detached).size(), 2); // the old file and the temporary one
+    // The new file has no name until it is in place: tmpfs has unnamed files (O_TMPFILE).
+    QCOMPARE(entriesAt(detached), QStringList {name});
     QCOMPARE(::umount2(QFile::encodeName(medium).constData(), MNT_DETACH), 0);
     if (commit)
         pending->commit();
@@ -383,8 +399,8 @@ void TestMediaWrites::mediumPulledWhileStaged()
 }
 
 // A long copy from a second thread, and the medium lazily unmounted while the copy fills its
-// temporary file: the copy lands on the detached medium or fails, no temporary file is left,
-// and the bare mount-point folder stays empty.
+// new file: the copy lands on the detached medium or fails, no temporary file is left, and the
+// bare mount-point folder stays empty.
 void TestMediaWrites::mediumPulledDuringCopy()
 {
     const QString medium = mountMedium(u"copying"_s, "160m");
@@ -409,16 +425,8 @@ void TestMediaWrites::mediumPulledDuringCopy()
         });
         finished = true;
     });
-    // Pulled as soon as the copy's temporary file holds some of the icon, so mid-copy.
-    const auto staging = [&] {
-        const QStringList names = entriesAt(detached);
-        return std::any_of(names.begin(), names.end(), [&](const QString &name) {
-            struct stat status = {};
-            return name.startsWith(u".Autorunc.ico."_s)
-                && ::fstatat(detached, QFile::encodeName(name).constData(), &status, 0) == 0
-                && status.st_size > 0;
-        });
-    };
+    // Pulled as soon as the medium holds some of the icon's copy, so mid-copy.
+    const auto staging = copyUnderWay(detached);
     bool staged = staging();
     while (!staged && !finished) {
         std::this_thread::yield();
@@ -441,6 +449,32 @@ void TestMediaWrites::mediumPulledDuringCopy()
     ::close(detached);
     QCOMPARE(entriesOf(medium), QStringList());
     QCOMPARE(kernelLookups() > kernelBefore, openat2Available());
+}
+
+// A save killed in the middle of a long icon copy leaves the medium as it was: the copy had no
+// name yet (tmpfs has unnamed files), and the old icon is whole.
+void TestMediaWrites::killedSaveLeavesNothing()
+{
+    const QString medium = mountMedium(u"killed"_s, "160m");
+    QVERIFY(!medium.isEmpty());
+    QVERIFY(writeBytes(medium + u"/Autorunc.ico"_s, OldIcon));
+    const QString source = QDir::cleanPath(medium + u"/../killed-big.ico"_s);
+    QVERIFY(writeBytes(source, QByteArray(qsizetype(64) * 1024 * 1024, 'i')));
+    FileServices files;
+    files.setDrives({{u'c', {}, u"/"_s}, {u'e', {}, medium, deviceOf(medium)}});
+    const int root
+        = ::open(QFile::encodeName(medium).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(root >= 0);
+
+    const bool killed
+        = killedWhileCopying(files, onDriveC(source), u"e:\\Autorunc.ico"_s, copyUnderWay(root));
+    ::close(root);
+    QFile::remove(source);
+
+    QVERIFY2(killed, "the copy ended before it was seen under way");
+    QCOMPARE(entriesOf(medium), QStringList {u"Autorunc.ico"_s});
+    QCOMPARE(readBytes(medium + u"/Autorunc.ico"_s), OldIcon);
+    QVERIFY(::umount2(QFile::encodeName(medium).constData(), MNT_DETACH) == 0);
 }
 
 QTEST_GUILESS_MAIN(TestMediaWrites)

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Saving onto a case-insensitive medium, as most sticks are: a small exFAT image on a loop
 # device, mounted through FUSE in a private mount namespace, on which tst_fileops saves and
-# deletes autorun.inf beside an AUTORUN.INF.
+# deletes autorun.inf beside an AUTORUN.INF. The medium has no unnamed files and cannot swap two
+# entries, so the fallbacks for both serve there: a save killed mid-copy, and a pair of files put
+# in place, and undone, by renaming aside.
 # Usage: case_insensitive.sh <build-dir>. Exits 77 (skipped) where the tools, loop devices,
 # FUSE or namespaces are missing or refused.
 set -u
@@ -24,7 +26,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-truncate -s 8M "$work/stick.img" && mkfs.exfat -L TARNSTICK "$work/stick.img" >/dev/null || exit 1
+truncate -s 16M "$work/stick.img" && mkfs.exfat -L TARNSTICK "$work/stick.img" >/dev/null || exit 1
 if ! loop=$(losetup -f --show "$work/stick.img" 2>/dev/null); then
     loop=""
     echo "SKIP: no loop device can be set up here"
@@ -39,7 +41,8 @@ unshare -m --propagation private bash -c '
         echo "SKIP: mounting exFAT through FUSE is refused here"
         exit 77
     fi
-    TARNWICK_CASE_INSENSITIVE_MEDIUM="$stick" "$binary" caseInsensitiveMediumKeepsTheSavedFile
+    TARNWICK_CASE_INSENSITIVE_MEDIUM="$stick" "$binary" caseInsensitiveMediumKeepsTheSavedFile \
+        killedSaveOnAMediumWithoutUnnamedFiles pairOnAMediumThatCannotSwapEntries
     status=$?
     umount "$stick"
     exit $status

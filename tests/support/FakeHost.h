@@ -33,6 +33,10 @@ public:
     QByteArray readFile(QChar letter, const QString &path) const;
     bool exists(QChar letter, const QString &path) const;
 
+    // The `nth` commit of a new file from now on fails with `failure`, as a file mounted over
+    // autorun.inf or an immutable flag makes one fail.
+    using host::FileHost::failCommit;
+
     // Scripts, taken in order.
     void answerQuestion(bool yes) { questionAnswers.enqueue(yes); }
     void answerOpen(const QString &chosenFileName) { openAnswers.enqueue(chosenFileName); }

@@ -20,11 +20,16 @@
 #ifdef Q_OS_LINUX
 #include <QDeadlineTimer>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <fcntl.h>
+#include <linux/filter.h>
 #include <linux/openat2.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #endif
 
@@ -137,6 +142,51 @@ private:
     QByteArray second;
     pid_t pid = -1;
 };
+
+// Makes this process's openat() refuse O_TMPFILE, as a medium without unnamed files (FAT,
+// exFAT) does, so that new files are made under a temporary name; false where a seccomp filter
+// is refused. For a child process: it cannot be undone.
+inline bool refuseUnnamedFiles()
+{
+    struct sock_filter refuse[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[2])),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_TMPFILE & ~O_DIRECTORY, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog program = {std::size(refuse), refuse};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0
+        && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// A save killed while it copies, as a force-quit, a logout or the OOM killer ends one: a child
+// process, set up by `prepare` first, copies `source` to `destination` through `files` and is
+// killed (SIGKILL) as soon as `underWay` says the copy is under way. False where the copy
+// ended, or the child failed to start, before that.
+inline bool killedWhileCopying(
+    host::FileServices &files, const QString &source, const QString &destination,
+    const std::function<bool()> &underWay,
+    const std::function<bool()> &prepare = [] { return true; })
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        if (prepare())
+            failureOf([&] { files.copyFile(source, destination)->commit(); });
+        ::_exit(0);
+    }
+    while (!underWay()) {
+        if (::waitpid(child, nullptr, WNOHANG) == child)
+            return false;
+        std::this_thread::yield();
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    return true;
+}
 #endif
 
 // The names in a folder, hidden ones too, in byte order.

@@ -1,7 +1,9 @@
 // The Windows side of the file services, on the removable drive t: of the Wine prefix that
 // wine-prefix.sh sets up: its folder "inside" links to its own folder "sub", "outside" to a
 // folder off the drive; its serial port COM9 is a file off the drive.
+#include "host/FileOps.h"
 #include "host/PlatformFiles.h"
+#include "host/Staging.h"
 #include "host/TextFiles.h"
 #include "host/windows/SystemError.h"
 
@@ -14,8 +16,6 @@
 #include <windows.h>
 
 using namespace Qt::StringLiterals;
-
-Q_DECLARE_METATYPE(host::PathNames)
 
 namespace {
 
@@ -43,13 +43,26 @@ DWORD attributesOf(const QString &path)
     return GetFileAttributesW(host::nativeWide(path).c_str());
 }
 
+// A new file on t: to replace `names`, complete, not yet in place.
+std::unique_ptr<host::StagedFile> stageOnT(const host::PathNames &names, const QByteArray &bytes)
+{
+    auto listings = std::make_shared<host::Listings>();
+    const std::unique_ptr<host::OpenedDrive> drive = host::openDrive(DriveT, listings);
+    auto file = std::make_unique<host::StagedFile>(
+        host::writableEntry(*drive, listings, names), std::make_shared<host::FileFaults>());
+    file->write(bytes);
+    file->finish();
+    return file;
+}
+
 void save(const host::PathNames &names, const QByteArray &bytes)
 {
-    const std::unique_ptr<host::OpenedDrive> drive = host::openDrive(DriveT);
-    const std::unique_ptr<host::StagedFile> staged = drive->entry(names)->stage();
-    staged->write(bytes);
-    staged->finish();
-    staged->replace();
+    host::pendingFile(stageOnT(names, bytes))->commit();
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
 
 } // namespace
@@ -65,6 +78,8 @@ private Q_SLOTS:
     void saveKeepsMarks_data();
     void saveKeepsMarks();
     void readOnlyFileStaysIntact();
+    void failedSecondCommitUndoesTheFirst();
+    void leftoversAreCleared();
     void heldFolderStays_data();
     void heldFolderStays();
     void linksStayOnTheDrive_data();
@@ -89,7 +104,7 @@ void TestWindowsFiles::init()
 {
     folder = std::make_unique<QTemporaryDir>(u"t:/save-XXXXXX"_s);
     QVERIFY(folder->isValid());
-    folderNames = {QDir(folder->path()).dirName()};
+    folderNames = {host::nameOf(QDir(folder->path()).dirName())};
 }
 
 void TestWindowsFiles::cleanup()
@@ -119,7 +134,7 @@ void TestWindowsFiles::saveKeepsMarks()
     if (marks)
         QVERIFY(SetFileAttributesW(host::nativeWide(path).c_str(), marks));
 
-    save(folderNames + host::PathNames {u"AUTORUN.INF"_s}, "[autorun]\r\nOPEN=new.exe\r\n");
+    save(folderNames + host::PathNames {"AUTORUN.INF"}, "[autorun]\r\nOPEN=new.exe\r\n");
 
     QCOMPARE(readBytes(path), QByteArray("[autorun]\r\nOPEN=new.exe\r\n"));
     QCOMPARE(attributesOf(path) & Marks, marks);
@@ -137,7 +152,7 @@ void TestWindowsFiles::readOnlyFileStaysIntact()
     QVERIFY(SetFileAttributesW(host::nativeWide(path).c_str(), marks));
 
     QCOMPARE(failureOf([&] {
-        save(folderNames + host::PathNames {u"autorun.inf"_s}, "[autorun]\r\nOPEN=new.exe\r\n");
+        save(folderNames + host::PathNames {"autorun.inf"}, "[autorun]\r\nOPEN=new.exe\r\n");
     }),
         host::systemFailure(ERROR_ACCESS_DENIED).description());
 
@@ -145,6 +160,53 @@ void TestWindowsFiles::readOnlyFileStaysIntact()
     QCOMPARE(attributesOf(path) & Marks, marks);
     QCOMPARE(
         QDir(folder->path()).entryList(QDir::Files | QDir::Hidden), QStringList {u"autorun.inf"_s});
+}
+
+// The second of two new files fails to go in place (a read-only autorun.inf): the first, put in
+// place already, is undone, and both old files hold their old bytes.
+void TestWindowsFiles::failedSecondCommitUndoesTheFirst()
+{
+    const QString icon = folder->filePath(u"Autorunt.ico"_s);
+    const QString autorun = folder->filePath(u"autorun.inf"_s);
+    QFile old(icon);
+    QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old icon") > 0);
+    old.close();
+    QFile oldAutorun(autorun);
+    QVERIFY(oldAutorun.open(QIODevice::WriteOnly) && oldAutorun.write("[autorun]\r\n") > 0);
+    oldAutorun.close();
+    QVERIFY(SetFileAttributesW(host::nativeWide(autorun).c_str(), FILE_ATTRIBUTE_READONLY));
+
+    const QString failure = failureOf([&] {
+        const std::unique_ptr<host::PendingFile> iconCopy = host::pendingFile(
+            stageOnT(folderNames + host::PathNames {"Autorunt.ico"}, "new icon"));
+        const std::unique_ptr<host::PendingFile> file = host::pendingFile(
+            stageOnT(folderNames + host::PathNames {"autorun.inf"}, "[autorun]\r\nOPEN=x.exe\r\n"));
+        host::commitTogether({iconCopy.get(), file.get()});
+    });
+
+    QCOMPARE(failure, host::systemFailure(ERROR_ACCESS_DENIED).description());
+    QCOMPARE(readBytes(icon), QByteArray("old icon"));
+    QCOMPARE(readBytes(autorun), QByteArray("[autorun]\r\n"));
+    QCOMPARE(filesIn(folder->path()), (QStringList {u"Autorunt.ico"_s, u"autorun.inf"_s}));
+}
+
+// A temporary file of ours that a killed save left goes with the next save into its folder; one
+// that a save still writes, and names merely like ours, stay.
+void TestWindowsFiles::leftoversAreCleared()
+{
+    for (const QString &name : {u".autorun.inf.tarnwick-k1ll3d00"_s, u".autorun.inf.k1ll3d00"_s}) {
+        QFile file(folder->filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("left") > 0);
+    }
+    const std::unique_ptr<host::PendingFile> iconCopy
+        = host::pendingFile(stageOnT(folderNames + host::PathNames {"Autorunt.ico"}, "icon"));
+
+    save(folderNames + host::PathNames {"autorun.inf"}, "[autorun]\r\n");
+    iconCopy->commit();
+
+    QCOMPARE(filesIn(folder->path()),
+        (QStringList {u".autorun.inf.k1ll3d00"_s, u"Autorunt.ico"_s, u"autorun.inf"_s}));
+    QCOMPARE(readBytes(folder->filePath(u"Autorunt.ico"_s)), QByteArray("icon"));
 }
 
 void TestWindowsFiles::heldFolderStays_data()
@@ -174,13 +236,10 @@ void TestWindowsFiles::heldFolderStays()
     const QString name = staged ? u"Autorund.ico"_s : u"autorun.inf"_s;
 
     std::unique_ptr<host::TextWriter> writer;
-    std::unique_ptr<host::StagedFile> copy;
+    std::unique_ptr<host::PendingFile> copy;
     if (staged) {
-        copy = host::openDrive(DriveT)
-                   ->entry(folderNames + host::PathNames {u"held"_s, name})
-                   ->stage();
-        copy->write("icon");
-        copy->finish();
+        copy = host::pendingFile(
+            stageOnT(folderNames + host::PathNames {"held", host::nameOf(name)}, "icon"));
     } else {
         writer = host::openTextWriter(held + u'/' + name);
         writer->writeLine(u"[autorun]"_s);
@@ -190,7 +249,7 @@ void TestWindowsFiles::heldFolderStays()
     QVERIFY(QFileInfo(held).isDir());
 
     if (staged) {
-        copy->replace();
+        copy->commit();
     } else {
         writer->close();
         writer->commit();
@@ -208,13 +267,13 @@ void TestWindowsFiles::linksStayOnTheDrive_data()
     QTest::addColumn<host::PathNames>("names");
     QTest::addColumn<QString>("resolved");
     QTest::newRow("link within the drive is followed")
-        << host::PathNames {u"inside"_s, u"file.txt"_s} << u"sub/file.txt"_s;
+        << host::PathNames {"inside", "file.txt"} << u"sub/file.txt"_s;
     QTest::newRow("names in another case, as the drive spells them")
-        << host::PathNames {u"SUB"_s, u"FILE.TXT"_s} << u"sub/file.txt"_s;
+        << host::PathNames {"SUB", "FILE.TXT"} << u"sub/file.txt"_s;
     QTest::newRow("link leading off the drive")
-        << host::PathNames {u"outside"_s, u"file.txt"_s} << QString::fromLatin1(host::LeadsOutside);
+        << host::PathNames {"outside", "file.txt"} << QString::fromLatin1(host::LeadsOutside);
     QTest::newRow("link leading off the drive, itself")
-        << host::PathNames {u"outside"_s} << QString::fromLatin1(host::LeadsOutside);
+        << host::PathNames {"outside"} << QString::fromLatin1(host::LeadsOutside);
 }
 
 void TestWindowsFiles::linksStayOnTheDrive()
@@ -223,7 +282,8 @@ void TestWindowsFiles::linksStayOnTheDrive()
     QFETCH(QString, resolved);
     const std::unique_ptr<host::OpenedDrive> drive = host::openDrive(DriveT);
     QString answer;
-    const QString failure = failureOf([&] { answer = drive->resolve(names).join(u'/'); });
+    const QString failure
+        = failureOf([&] { answer = QString::fromUtf8(drive->resolve(names).join('/')); });
     QCOMPARE(answer.isEmpty() ? failure : answer, resolved);
     // Reading goes the same way, checked on the handle it reads from.
     const QString reading = failureOf([&] { drive->openFile(names); });
@@ -234,12 +294,11 @@ void TestWindowsFiles::readsOnlyFiles_data()
 {
     QTest::addColumn<host::PathNames>("names");
     QTest::addColumn<QString>("failure");
-    QTest::newRow("missing file") << host::PathNames {u"missing.txt"_s}
+    QTest::newRow("missing file") << host::PathNames {"missing.txt"}
                                   << QString::fromLatin1(host::NoSuchFile);
     QTest::newRow("missing folder")
-        << host::PathNames {u"missing"_s, u"file.txt"_s} << QString::fromLatin1(host::NoSuchFile);
-    QTest::newRow("folder") << host::PathNames {u"sub"_s}
-                            << QString::fromLatin1(host::NotRegularFile);
+        << host::PathNames {"missing", "file.txt"} << QString::fromLatin1(host::NoSuchFile);
+    QTest::newRow("folder") << host::PathNames {"sub"} << QString::fromLatin1(host::NotRegularFile);
 }
 
 void TestWindowsFiles::readsOnlyFiles()
