@@ -312,19 +312,23 @@ void TestWindowsFiles::readsOnlyFiles()
 void TestWindowsFiles::refusesDevices_data()
 {
     QTest::addColumn<host::PathNames>("names");
-    QTest::newRow("console") << host::PathNames {u"CON"_s};
-    QTest::newRow("null device, with an extension") << host::PathNames {u"nul.txt"_s};
-    QTest::newRow("in a folder") << host::PathNames {u"sub"_s, u"Aux.ico"_s};
-    QTest::newRow("printer, two extensions") << host::PathNames {u"PRN.tar.gz"_s};
-    QTest::newRow("serial port") << host::PathNames {u"COM9"_s};
-    QTest::newRow("serial port, any case and extension") << host::PathNames {u"cOm9.ico"_s};
-    QTest::newRow("serial port, trailing dots and spaces") << host::PathNames {u"COM9. . "_s};
-    QTest::newRow("serial port, spaces before the extension") << host::PathNames {u"com9  .txt"_s};
-    QTest::newRow("serial port, a stream") << host::PathNames {u"COM9:data"_s};
-    QTest::newRow("parallel port") << host::PathNames {u"lpt1"_s};
-    QTest::newRow("superscript digit") << host::PathNames {u"COM\u00B9.ico"_s};
-    QTest::newRow("console input") << host::PathNames {u"CONIN$"_s};
-    QTest::newRow("console output") << host::PathNames {u"conout$.log"_s};
+    QTest::newRow("console") << host::PathNames {host::nameOf(u"CON")};
+    QTest::newRow("null device, with an extension") << host::PathNames {host::nameOf(u"nul.txt")};
+    QTest::newRow("in a folder") << host::PathNames {
+        host::nameOf(u"sub"), host::nameOf(u"Aux.ico")};
+    QTest::newRow("printer, two extensions") << host::PathNames {host::nameOf(u"PRN.tar.gz")};
+    QTest::newRow("serial port") << host::PathNames {host::nameOf(u"COM9")};
+    QTest::newRow("serial port, any case and extension")
+        << host::PathNames {host::nameOf(u"cOm9.ico")};
+    QTest::newRow("serial port, trailing dots and spaces")
+        << host::PathNames {host::nameOf(u"COM9. . ")};
+    QTest::newRow("serial port, spaces before the extension")
+        << host::PathNames {host::nameOf(u"com9  .txt")};
+    QTest::newRow("serial port, a stream") << host::PathNames {host::nameOf(u"COM9:data")};
+    QTest::newRow("parallel port") << host::PathNames {host::nameOf(u"lpt1")};
+    QTest::newRow("superscript digit") << host::PathNames {host::nameOf(u"COM\u00B9.ico")};
+    QTest::newRow("console input") << host::PathNames {host::nameOf(u"CONIN$")};
+    QTest::newRow("console output") << host::PathNames {host::nameOf(u"conout$.log")};
 }
 
 // A device's name, in any folder of the drive, opens the device, not a file: refused before
@@ -360,7 +364,8 @@ void TestWindowsFiles::readsNamesLikeDevices()
 
     qsizetype got = 0;
     QCOMPARE(failureOf([&] {
-        got = drive->openFile(folderNames + host::PathNames {name})->read(bytes, sizeof bytes);
+        got = drive->openFile(folderNames + host::PathNames {host::nameOf(name)})
+                  ->read(bytes, sizeof bytes);
     }),
         u"<no failure>"_s);
     QCOMPARE(QByteArray(bytes, got), QByteArray("a file"));
