@@ -24,9 +24,10 @@ file(COPY /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf
      DESTINATION ${wine_fonts})
 string(REPLACE "/" "\\" wine_fonts "Z:${wine_fonts}")
 
-# Wine passes no host variable named QT_* on; WINEQT_* reaches the program as QT_*.
-# QtTest writes to the debugger channel unless told to use the console. The locale is the
-# same on every machine, and with it the ANSI code page the tests expect (Windows-1252).
+# Each test program runs through tests/windows/wine (the toolchain's emulator), which says how
+# Wine is started. Wine passes no host variable named QT_* on; WINEQT_* reaches the program as
+# QT_*. QtTest writes to the debugger channel unless told to use the console. The locale is
+# the same on every machine, and with it the ANSI code page the tests expect (Windows-1252).
 set(wine_path)
 foreach(folder ${TARNWICK_QT_BIN} ${TARNWICK_MINGW_DLLS})
     if(NOT IS_DIRECTORY ${folder})
@@ -39,10 +40,7 @@ list(REMOVE_DUPLICATES wine_path)
 string(REPLACE ";" "\\;" wine_path "${wine_path}")
 set(wine_environment
     WINEPREFIX=${wine_prefix}
-    WINEARCH=win64
     LANG=en_US.UTF-8
-    WINEDEBUG=-all
-    WINEDLLOVERRIDES=mscoree,mshtml=
     "WINEPATH=${wine_path}"
     WINEQT_QPA_PLATFORM=offscreen
     "WINEQT_QPA_FONTDIR=${wine_fonts}"
