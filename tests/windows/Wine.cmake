@@ -57,6 +57,7 @@ endforeach()
 # Linked statically, so that it runs wherever it is started: beside the installed program too.
 add_executable(first_window ${CMAKE_CURRENT_LIST_DIR}/first_window.cpp)
 target_link_options(first_window PRIVATE -municode -static)
+target_link_libraries(first_window PRIVATE ole32 uuid)
 add_test(NAME windows_smoke
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/smoke.sh $<TARGET_FILE:tarnwick>
                  $<TARGET_FILE:first_window> ${PROJECT_BINARY_DIR}/windows-smoke.png)
