@@ -85,8 +85,9 @@ public:
     // A temporary file that will replace this entry.
     virtual std::unique_ptr<StagedFile> stage() = 0;
     // Removes every entry of the folder whose name matches case-insensitively and is a
-    // regular file or a link (a link itself, not what it leads to). Fails with NoSuchFile when
-    // there is none, and with NotRegularFile when the name is a folder or a device.
+    // regular file or a link (a link itself, not what it leads to). Fails with
+    // Failure::noSuchFile() when there is none, and with NotRegularFile when the name is a
+    // folder or a device.
     virtual void removeEverySpelling() = 0;
 };
 

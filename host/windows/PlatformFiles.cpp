@@ -225,7 +225,7 @@ void removeIn(const Handle &folder, const QString &name)
     Handle entry;
     switch (openIn(folder, name, DELETE | FILE_READ_ATTRIBUTES, entry)) {
     case Opened::Missing:
-        throw Failure(QString::fromLatin1(NoSuchFile));
+        throw Failure::noSuchFile();
     case Opened::Elsewhere:
         // What it leads to is never deleted in its place.
         throw Failure(QString::fromLatin1(LeadsOutside));
@@ -409,7 +409,7 @@ public:
     {
         const QList<Listed> spellings = spellingsOf(*folder, name);
         if (spellings.isEmpty())
-            throw Failure(QString::fromLatin1(NoSuchFile));
+            throw Failure::noSuchFile();
         for (const Listed &spelling : spellings) {
             const EntryKind found = kindOf(spelling.attributes);
             if (found == EntryKind::Directory || found == EntryKind::Other)

@@ -223,7 +223,8 @@ void TestSaveAutorun::copyWithEmptyIconFails()
     editor::Editor(fields, host).SaveAutorun();
 
     QCOMPARE(host.messages,
-        QStringList {u"You can't save to c: [x]\r\nReason: No such file or directory"_s});
+        QStringList {
+            u"You can't save to c: [x]\r\nReason: "_s + host::Failure::noSuchFile().description()});
     QCOMPARE(fields.icon(), QString());
     QCOMPARE(fields.run(), u"new.exe"_s);
     QCOMPARE(host.readFile(u'c', u"autorun.inf"_s), "[autorun]\r\nOPEN=old.exe\r\n"_ba);
@@ -277,7 +278,7 @@ void TestSaveAutorun::failedSaveGivesTheIconBack_data()
     // autorun.inf stands in the way of the file.
     QTest::addColumn<bool>("sourceThere");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("copy source missing") << false << u"No such file or directory"_s;
+    QTest::newRow("copy source missing") << false << host::Failure::noSuchFile().description();
     QTest::newRow("autorun.inf cannot be written") << true << u"Not a regular file"_s;
 }
 
@@ -295,6 +296,9 @@ void TestSaveAutorun::failedSaveGivesTheIconBack()
     if (sourceThere) {
         host.writeFile(u'd', u"art/disk.png"_s, picture);
         QVERIFY(QDir().mkdir(inTheWay));
+    } else {
+        // The file alone is missing: its folder is there.
+        QVERIFY(QDir().mkdir(host.root(u'd') + u"/art"_s));
     }
     FakeFields fields(u"c: [x]"_s);
     enter(fields, QString(), u"d:\\art\\disk.png"_s);

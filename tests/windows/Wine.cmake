@@ -5,7 +5,8 @@
 include(${PROJECT_SOURCE_DIR}/cmake/WindowsRuntime.cmake)
 
 # The tests of what Windows itself does: the Windows host, and the window font as drawn.
-foreach(name tst_ansicodepage tst_windowfont tst_windrives tst_winfiles tst_winopendialog)
+foreach(name tst_ansicodepage tst_winfailures tst_windowfont tst_windrives tst_winfiles
+             tst_winopendialog)
     tarnwick_test(windows ${name} tarnwick_host Qt6::Widgets)
 endforeach()
 

@@ -229,9 +229,9 @@ void TestWindowsFiles::readsOnlyFiles_data()
     QTest::addColumn<host::PathNames>("names");
     QTest::addColumn<QString>("failure");
     QTest::newRow("missing file") << host::PathNames {u"missing.txt"_s}
-                                  << QString::fromLatin1(host::NoSuchFile);
-    QTest::newRow("missing folder")
-        << host::PathNames {u"missing"_s, u"file.txt"_s} << QString::fromLatin1(host::NoSuchFile);
+                                  << host::systemFailure(ERROR_FILE_NOT_FOUND).description();
+    QTest::newRow("missing folder") << host::PathNames {u"missing"_s, u"file.txt"_s}
+                                    << host::systemFailure(ERROR_PATH_NOT_FOUND).description();
     QTest::newRow("folder") << host::PathNames {u"sub"_s}
                             << QString::fromLatin1(host::NotRegularFile);
 }
