@@ -29,6 +29,7 @@ struct FileServices::Located
 {
     OpenedDrive &root;
     PathNames names;
+    Drive drive; // a network share's without a letter
 };
 
 FileServices::FileServices() = default;
@@ -49,13 +50,30 @@ void FileServices::endOperation()
 {
     if (--operations == 0) {
         opened.clear();
+        openedShares.clear();
         operationPaths = {};
     }
 }
 
 FileServices::Located FileServices::locate(const QString &path)
 {
-    DrivePaths::Location location = operationPaths.locate(path);
+    return openRoot(operationPaths.locate(path));
+}
+
+FileServices::Located FileServices::locateForReading(const QString &path)
+{
+    return openRoot(operationPaths.locateForReading(path));
+}
+
+FileServices::Located FileServices::openRoot(DrivePaths::Location location)
+{
+    // A network share has no letter to keep to its medium.
+    if (location.drive.letter.isNull()) {
+        std::unique_ptr<OpenedDrive> &share = openedShares[location.drive.mountPoint];
+        if (!share)
+            share = openDrive(location.drive);
+        return {*share, std::move(location.names), std::move(location.drive)};
+    }
     // The drive list changes whenever a medium comes or goes, also while a question of the
     // operation is open: a letter that has meanwhile gone, or come back for another medium,
     // must not lead the operation's next step onto that medium.
@@ -66,13 +84,13 @@ FileServices::Located FileServices::locate(const QString &path)
     std::unique_ptr<OpenedDrive> &root = opened[location.drive.letter];
     if (!root)
         root = openDrive(location.drive);
-    return {*root, std::move(location.names)};
+    return {*root, std::move(location.names), std::move(location.drive)};
 }
 
 std::unique_ptr<TextReader> FileServices::openForReading(const QString &path)
 {
     const Call call(*this);
-    const Located file = locate(path);
+    const Located file = locateForReading(path);
     return textReader(file.root.openFile(file.names));
 }
 
@@ -87,7 +105,7 @@ std::unique_ptr<PendingFile> FileServices::copyFile(
     const QString &source, const QString &destination)
 {
     const Call call(*this);
-    const Located from = locate(source);
+    const Located from = locateForReading(source);
     const std::unique_ptr<InputFile> input = from.root.openFile(from.names);
     const Located to = locate(destination);
     return stageCopy(*input, *writableEntry(to.root, to.names));
@@ -103,8 +121,8 @@ void FileServices::deleteFile(const QString &path)
 QString FileServices::resolvedPath(const QString &path)
 {
     const Call call(*this);
-    const Located file = locate(path);
-    return drivePathOf(path[0].toLower(), file.root.resolve(file.names));
+    const Located file = locateForReading(path);
+    return drivePathOf({file.drive, file.root.resolve(file.names)});
 }
 
 QString FileServices::drivePath(const QString &text, const QString &drive) const
@@ -131,7 +149,7 @@ QImage FileServices::loadPicture(const QString &path)
     if (path.isEmpty())
         return {};
     const Call call(*this);
-    const Located file = locate(path);
+    const Located file = locateForReading(path);
     return loadPictureFrom(*file.root.openFile(file.names));
 }
 
