@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Start-up under Wine: the Windows build's tarnwick.exe against its bare window with the
-# same kinds and number of controls (bench/bare_window.cpp), both under Wine on its desktop
-# on a private Xvfb server, runs alternating. Each run is timed from starting the program to
+# Start-up under Wine: the Windows build's tarnwick.exe against its bare window, the same
+# program less Tarnwick's own work (bench/bare_window.cpp), both under Wine on its desktop on a
+# private Xvfb server, runs alternating. Each run is timed from starting the program to
 # its first visible window, inside Wine (tests/windows/first_window.cpp), so Wine's own start
 # does not count. Prints each run, the medians and the ratio (target: at most 1.1).
 #
