@@ -37,26 +37,6 @@ QString drivePathOf(QChar letter, const PathNames &names)
     return QString(letter) + QLatin1String(":\\") + names.join(u'\\');
 }
 
-QString drivePathOf(const DrivePaths::Location &location)
-{
-    if (location.drive.letter.isNull())
-        return location.drive.mountPoint + location.names.join(u'\\');
-    return drivePathOf(location.drive.letter, location.names);
-}
-
-namespace {
-
-// A NUL would end a name early at the system's interface and name another file.
-void refuseNul(const DrivePaths::Location &location)
-{
-    if (location.drive.mountPoint.contains(QChar(0))
-        || std::any_of(location.names.cbegin(), location.names.cend(),
-            [](const QString &name) { return name.contains(QChar(0)); }))
-        throw Failure::noSuchFile();
-}
-
-} // namespace
-
 DrivePaths::Location DrivePaths::locate(const QString &drivePath) const
 {
     if (!startsWithDrive(drivePath))
@@ -67,17 +47,11 @@ DrivePaths::Location DrivePaths::locate(const QString &drivePath) const
     if (drive == known.cend())
         throw Failure::noSuchFile();
     Location location {*drive, pathNames(QStringView(drivePath).mid(2), DriveSeparators)};
-    refuseNul(location);
+    // A NUL would end the name early at the system's interface and name another file.
+    if (std::any_of(location.names.cbegin(), location.names.cend(),
+            [](const QString &name) { return name.contains(QChar(0)); }))
+        throw Failure::noSuchFile();
     return location;
-}
-
-DrivePaths::Location DrivePaths::locateForReading(const QString &path) const
-{
-    std::optional<Location> share = shareLocation(path);
-    if (!share)
-        return locate(path);
-    refuseNul(*share);
-    return *share;
 }
 
 QString DrivePaths::existing(const QString &drivePath) const

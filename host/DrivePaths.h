@@ -5,7 +5,6 @@
 
 #include <QList>
 #include <QString>
-#include <optional>
 
 namespace host {
 
@@ -24,17 +23,12 @@ public:
 
     struct Location
     {
-        // A network share is a drive without a letter, its root the share's.
         Drive drive;
         PathNames names; // below the drive's root
     };
-    // The listed drive a drive-form path lies on, and its names: where a file is written or
-    // deleted. Throws Failure::noSuchFile() for a path without a drive or on a drive not
-    // listed.
+    // The listed drive a drive-form path lies on, and its names. Throws Failure
+    // ("No such file or directory") for a path without a drive or on a drive not listed.
     Location locate(const QString &drivePath) const;
-    // Where a file to read lies: as locate(), or on a network share where the platform has
-    // them (shareLocation), so an icon or a program there previews, copies and resolves.
-    Location locateForReading(const QString &path) const;
 
     // The platform path of an existing file or folder, resolved beneath its drive's root at
     // this moment, for a dialog to start in; nothing may be opened by it later.
@@ -52,11 +46,6 @@ bool isNativePath(QStringView text);
 // Whether the text begins with a drive ("e:", either case).
 bool startsWithDrive(QStringView text);
 
-// The network share a path names and its names below the share's root: on Windows
-// "\\server\share\Icons\x.ico" (either slash); nothing for any other path, and nothing on
-// Linux, where shares are mounted as drives. Each platform implements it in its own folder.
-std::optional<DrivePaths::Location> shareLocation(QStringView path);
-
 // What separates names in a drive-form path: either slash.
 inline constexpr QStringView DriveSeparators = u"\\/";
 
@@ -67,7 +56,5 @@ PathNames pathNames(QStringView text, QStringView separators);
 
 // "e:\Icons\Disk.ico" for the names Icons, Disk.ico on the drive lettered e.
 QString drivePathOf(QChar letter, const PathNames &names);
-// The same for a location, on a network share "\\server\share\Icons\Disk.ico".
-QString drivePathOf(const DrivePaths::Location &location);
 
 } // namespace host

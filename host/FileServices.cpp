@@ -29,7 +29,6 @@ struct FileServices::Located
 {
     OpenedDrive &root;
     PathNames names;
-    Drive drive; // a network share's without a letter
 };
 
 FileServices::FileServices() = default;
@@ -50,30 +49,13 @@ void FileServices::endOperation()
 {
     if (--operations == 0) {
         opened.clear();
-        openedShares.clear();
         operationPaths = {};
     }
 }
 
 FileServices::Located FileServices::locate(const QString &path)
 {
-    return openRoot(operationPaths.locate(path));
-}
-
-FileServices::Located FileServices::locateForReading(const QString &path)
-{
-    return openRoot(operationPaths.locateForReading(path));
-}
-
-FileServices::Located FileServices::openRoot(DrivePaths::Location location)
-{
-    // A network share has no letter to keep to its medium.
-    if (location.drive.letter.isNull()) {
-        std::unique_ptr<OpenedDrive> &share = openedShares[location.drive.mountPoint];
-        if (!share)
-            share = openDrive(location.drive);
-        return {*share, std::move(location.names), std::move(location.drive)};
-    }
+    DrivePaths::Location location = operationPaths.locate(path);
     // The drive list changes whenever a medium comes or goes, also while a question of the
     // operation is open: a letter that has meanwhile gone, or come back for another medium,
     // must not lead the operation's next step onto that medium.
@@ -84,13 +66,13 @@ FileServices::Located FileServices::openRoot(DrivePaths::Location location)
     std::unique_ptr<OpenedDrive> &root = opened[location.drive.letter];
     if (!root)
         root = openDrive(location.drive);
-    return {*root, std::move(location.names), std::move(location.drive)};
+    return {*root, std::move(location.names)};
 }
 
 std::unique_ptr<TextReader> FileServices::openForReading(const QString &path)
 {
     const Call call(*this);
-    const Located file = locateForReading(path);
+    const Located file = locate(path);
     return textReader(file.root.openFile(file.names));
 }
 
@@ -105,7 +87,7 @@ std::unique_ptr<PendingFile> FileServices::copyFile(
     const QString &source, const QString &destination)
 {
     const Call call(*this);
-    const Located from = locateForReading(source);
+    const Located from = locate(source);
     const std::unique_ptr<InputFile> input = from.root.openFile(from.names);
     const Located to = locate(destination);
     return stageCopy(*input, *writableEntry(to.root, to.names));
@@ -121,8 +103,8 @@ void FileServices::deleteFile(const QString &path)
 QString FileServices::resolvedPath(const QString &path)
 {
     const Call call(*this);
-    const Located file = locateForReading(path);
-    return drivePathOf({file.drive, file.root.resolve(file.names)});
+    const Located file = locate(path);
+    return drivePathOf(path[0].toLower(), file.root.resolve(file.names));
 }
 
 QString FileServices::drivePath(const QString &text, const QString &drive) const
@@ -149,7 +131,7 @@ QImage FileServices::loadPicture(const QString &path)
     if (path.isEmpty())
         return {};
     const Call call(*this);
-    const Located file = locateForReading(path);
+    const Located file = locate(path);
     return loadPictureFrom(*file.root.openFile(file.names));
 }
 

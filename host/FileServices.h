@@ -44,11 +44,8 @@ private:
     class Call;
     struct Located;
 
-    // Where `path` lies, its drive's root opened for the operation under way: a listed drive,
-    // where files are written and deleted; for a file to read, also a network share.
+    // Where `path` lies, its drive's root opened for the operation under way.
     Located locate(const QString &path);
-    Located locateForReading(const QString &path);
-    Located openRoot(DrivePaths::Location location);
 
     DrivePaths paths;
     int operations = 0;
@@ -56,7 +53,6 @@ private:
     // meant then.
     DrivePaths operationPaths;
     std::map<QChar, std::unique_ptr<OpenedDrive>> opened; // by letter, while an operation runs
-    std::map<QString, std::unique_ptr<OpenedDrive>> openedShares; // by root, likewise
 };
 
 } // namespace host

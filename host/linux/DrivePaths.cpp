@@ -16,11 +16,6 @@ bool hasPrefix(const QStringList &names, const QStringList &prefix)
 
 } // namespace
 
-std::optional<DrivePaths::Location> shareLocation(QStringView)
-{
-    return std::nullopt;
-}
-
 bool isNativePath(QStringView text)
 {
     return text.startsWith(u'/') || text == u"~" || text.startsWith(u"~/");

@@ -1,7 +1,5 @@
 #include "host/DrivePaths.h"
 
-#include <QStringBuilder>
-
 namespace host {
 
 namespace {
@@ -17,42 +15,11 @@ bool sameNames(const PathNames &names, const PathNames &prefix)
     return true;
 }
 
-// Where the name starting at `from` ends: at the next separator, or at the end of the text.
-qsizetype nameEnd(QStringView text, qsizetype from)
-{
-    while (from < text.size() && !DriveSeparators.contains(text[from]))
-        ++from;
-    return from;
-}
-
 } // namespace
 
 bool isNativePath(QStringView text)
 {
     return startsWithDrive(text);
-}
-
-// "\\server\share\names": a server and a share, each a name of its own; "\\.\" and "\\?\"
-// name the system's devices and namespaces, never a share, and a share is never "." or "..".
-std::optional<DrivePaths::Location> shareLocation(QStringView path)
-{
-    if (path.size() < 2 || !DriveSeparators.contains(path[0]) || !DriveSeparators.contains(path[1]))
-        return std::nullopt;
-    const qsizetype serverEnd = nameEnd(path, 2);
-    if (serverEnd == path.size())
-        return std::nullopt;
-    const QStringView server = path.sliced(2, serverEnd - 2);
-    const qsizetype shareEnd = nameEnd(path, serverEnd + 1);
-    const QStringView name = path.sliced(serverEnd + 1, shareEnd - serverEnd - 1);
-    const auto isName = [](QStringView part) {
-        return !part.isEmpty() && part != u"." && part != u".." && part != u"?";
-    };
-    if (!isName(server) || !isName(name))
-        return std::nullopt;
-    Drive share;
-    share.label = name.toString();
-    share.mountPoint = QStringLiteral("\\\\") % server % u'\\' % name % u'\\';
-    return DrivePaths::Location {share, pathNames(path.sliced(shareEnd), DriveSeparators)};
 }
 
 // A Windows path is a drive-form path already, and stays as typed. Only where a drive's root

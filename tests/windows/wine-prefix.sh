@@ -6,9 +6,7 @@
 #   t:  a removable drive with the label TARNTEST, a folder beside the prefix, with an
 #       autorun.inf naming a program and the program's own icon; its folder "inside" is a
 #       link to its own folder "sub", "outside" a link out of the drive;
-#   u:  a CD drive without a disc;
-# and the network share \\tarnserver\art (dosdevices/unc/), a folder beside the prefix holding
-# the program's icon as Disk.ico and a folder Sub.
+#   u:  a CD drive without a disc.
 #
 #   wine-prefix.sh PREFIX          set up and start the server
 #   wine-prefix.sh --stop PREFIX   stop the server
@@ -42,9 +40,6 @@ ln -sfn sub "$drives/t/inside"
 ln -sfn "$drives/outside" "$drives/t/outside"
 ln -sfn "$drives/t" "$prefix/dosdevices/t:"
 ln -sfn "$drives/no-disc" "$prefix/dosdevices/u:"
-mkdir -p "$drives/share/Sub" "$prefix/dosdevices/unc/tarnserver"
-cp "$(dirname "$0")/../../resources/tarnwick.ico" "$drives/share/Disk.ico"
-ln -sfn "$drives/share" "$prefix/dosdevices/unc/tarnserver/art"
 
 # Every Wine process here has its output in a log: a wine server it starts stays behind,
 # and would keep ctest waiting for the end of the output it inherited.
