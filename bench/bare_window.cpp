@@ -1,20 +1,35 @@
-// The yardstick for start-up time, idle CPU and memory: a Qt window of the main window's size
-// with the same kinds and number of controls, showing text as the main window does, and a
-// timer ticking every 100 ms like its Checker, but no drives, files or logic behind them.
+// The yardstick for start-up time, idle CPU and memory: the program Tarnwick is, less
+// Tarnwick's own work. The same kind of window as the main window (a dialog of a fixed size
+// with a title and a close box, centred, at the same font), with the same kinds and number of
+// controls, showing text as the main window does, and a timer ticking every 100 ms like its
+// Checker; but no drives, files, icon or logic behind them. On Windows it carries the same
+// resources: manifest, icon and version information.
+//
+// The kind of window matters: Qt places a top-level Qt::Window (which a dialog is not) only
+// after it has asked Direct3D 9 for the graphics adapter, once per process. Under Wine that
+// sets up Direct3D, an OpenGL context included, and costs a plain window some 250 ms that the
+// main window never pays.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
-#include <QWidget>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QWidget window;
+    QDialog window(nullptr,
+        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+            | Qt::MSWindowsFixedSizeDialogHint);
+    QFont font = window.font();
+    font.setPointSize(8);
+    font.setStyleStrategy(QFont::PreferAntialias);
+    window.setFont(font);
     window.setFixedSize(393, 137);
 
     auto *drives = new QComboBox(&window);
@@ -43,6 +58,10 @@ int main(int argc, char *argv[])
     (new QPushButton(QStringLiteral("&Quit"), &window))->setGeometry(328, 104, 57, 25);
     (new QCheckBox(QStringLiteral("Enable autorun.inf"), &window))->setGeometry(8, 112, 177, 17);
 
+    // Centred as the main window is, once its native window knows its frame.
+    window.winId();
+    const QRect screen = window.screen()->geometry();
+    window.move(screen.center() - window.frameGeometry().center() + window.pos());
     window.show();
     QTimer ticks;
     ticks.start(100);

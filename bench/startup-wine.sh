@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Start-up under Wine: the Windows build's tarnwick.exe against its bare window with the
-# same kinds and number of controls (bench/bare_window.cpp), both under Wine on its desktop
-# on a private Xvfb server, runs alternating. Each run is timed from starting the program to
+# Start-up under Wine: the Windows build's tarnwick.exe against its bare window, the same
+# program less Tarnwick's own work (bench/bare_window.cpp), both under Wine on its desktop on a
+# private Xvfb server, runs alternating. Each run is timed from starting the program to
 # its first visible window, inside Wine (tests/windows/first_window.cpp), so Wine's own start
 # does not count. Prints each run, the medians and the ratio (target: at most 1.1).
 #
@@ -11,11 +11,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "${1:-build-windows}")
 runs=${2:-15}
-wine=/usr/lib/wine/wine64
+wine=$PWD/tests/windows/wine
 for program in tarnwick.exe bare_window.exe first_window.exe; do
     [[ -f $build/$program ]] || { echo "startup-wine.sh: $build/$program is not built" >&2; exit 1; }
 done
-for tool in Xvfb xdpyinfo "$wine"; do
+for tool in Xvfb xdpyinfo; do
     command -v "$tool" >/dev/null || { echo "startup-wine.sh: $tool is not installed" >&2; exit 1; }
 done
 
@@ -27,7 +27,7 @@ bash tests/windows/wine-prefix.sh "$prefix"
 qt=$(sed -n 's/^TARNWICK_WINDOWS_QT:PATH=//p' "$build/CMakeCache.txt")
 runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
 pthread=$(dirname "$(realpath "$(x86_64-w64-mingw32-g++-posix -print-file-name=libwinpthread-1.dll)")")
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX=$prefix
 export WINEPATH="$(windows_path "$qt/bin");$(windows_path "$runtime");$(windows_path "$pthread")"
 unset WINEQT_QPA_PLATFORM
 

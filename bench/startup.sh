@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Start-up time: from exec to the mapped main window, which tarnwick maps only once the first
-# drive is loaded, against a bare Qt window with the same kinds and number of controls
-# (bench/bare_window.cpp). Runs alternate between the two on a private Xvfb server; prints each
+# drive is loaded, against a bare Qt window of the same kind with the same kinds and number of
+# controls (bench/bare_window.cpp). Runs alternate between the two on a private Xvfb server; prints each
 # run, the medians and the ratio (target: at most 1.1).
 #
 # Usage: bench/startup.sh <build-dir> [runs]

@@ -2,6 +2,7 @@
 # freedesktop.org layout, the manual page and the documentation. The desktop entry and the
 # AppStream metadata are validated as tests where the validators are installed.
 include(GNUInstallDirs)
+include(${CMAKE_CURRENT_LIST_DIR}/Readme.cmake)
 
 set(TARNWICK_APP_ID org.example.tarnwick.Tarnwick)
 if(WIN32)
@@ -14,7 +15,9 @@ endif()
 set(TARNWICK_ICON_SIZES 16 24 32 48 64 128 256)
 
 install(TARGETS tarnwick RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES readme.txt DESTINATION ${TARNWICK_DOCDIR})
+set(readme ${PROJECT_BINARY_DIR}/readme.txt)
+tarnwick_readme(${readme})
+install(FILES ${readme} DESTINATION ${TARNWICK_DOCDIR})
 # A Debian package carries the licence in its copyright file instead.
 install(FILES LICENSE DESTINATION ${TARNWICK_DOCDIR} COMPONENT Licence)
 
@@ -47,6 +50,15 @@ if(UNIX AND NOT APPLE)
 endif()
 
 if(BUILD_TESTING)
+    if(WIN32)
+        set(platform Windows)
+    else()
+        set(platform Linux)
+    endif()
+    add_test(NAME readme_text
+             COMMAND ${CMAKE_COMMAND} -DREADME=${readme} -DPLATFORM=${platform}
+                     -P ${CMAKE_CURRENT_LIST_DIR}/CheckReadme.cmake)
+
     if(UNIX AND NOT APPLE)
         add_test(NAME man_page_readme
                  COMMAND ${CMAKE_COMMAND} -DBUILD=${PROJECT_BINARY_DIR}

@@ -34,9 +34,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Debian's /usr/bin/wine looks for a 32-bit Wine first and warns on every start without
-# one; the 64-bit loader runs our 64-bit programs directly.
+# Test programs run under Wine, started as every script here starts it (tests/windows/wine).
 find_program(TARNWICK_WINE wine64 PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
 if(TARNWICK_WINE)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${TARNWICK_WINE})
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tests/windows/wine)
 endif()

@@ -61,17 +61,17 @@ ClosestDrive closestDrive(const QList<Drive> &drives, const QStringList &names,
 DrivePaths::Location DrivePaths::locate(const QString &drivePath) const
 {
     if (!startsWithDrive(drivePath))
-        throw Failure(QString::fromLatin1(NoSuchFile));
+        throw Failure::noSuchFile();
     const QChar letter = drivePath[0].toLower();
     const auto drive = std::find_if(
         known.cbegin(), known.cend(), [letter](const Drive &d) { return d.letter == letter; });
     if (drive == known.cend())
-        throw Failure(QString::fromLatin1(NoSuchFile));
+        throw Failure::noSuchFile();
     Location location {*drive, {}};
     for (const QString &name : pathNames(QStringView(drivePath).mid(2), DriveSeparators)) {
         // A NUL would end the name early at the system's interface and name another file.
         if (name.contains(QChar(0)))
-            throw Failure(QString::fromLatin1(NoSuchFile));
+            throw Failure::noSuchFile();
         location.names << nameOf(name);
     }
     return location;

@@ -20,6 +20,11 @@ public:
 
     // The description for an errno value, from the C library, without the number.
     static Failure fromErrno(int error);
+    // A file or folder that is not there where no system call said so (an empty path, a path
+    // on no listed drive, a name its folder does not hold), in the words the system uses for
+    // it elsewhere: NoSuchFile, as the C library says it; on Windows, the system's own text.
+    // Each platform gives it in its own folder.
+    static Failure noSuchFile();
 
 private:
     QString text;
@@ -35,6 +40,7 @@ template<typename Step> void skipOnFailure(Step step)
 }
 
 // Descriptions for failures that have no system error behind them.
+// The C library's words for a missing file (ENOENT), which noSuchFile() gives on Linux.
 inline constexpr char NoSuchFile[] = "No such file or directory";
 inline constexpr char NotRegularFile[] = "Not a regular file";
 inline constexpr char InvalidPathPrefix[] = "Invalid path: ";
@@ -51,7 +57,7 @@ inline constexpr char LineBreakInPath[] = "The path holds a line break";
 // file: for a step that reads a missing file as one with nothing in it.
 inline bool isMissingFile(const Failure &failure)
 {
-    return failure.description() == QLatin1String(NoSuchFile);
+    return failure.description() == Failure::noSuchFile().description();
 }
 
 } // namespace host

@@ -71,7 +71,7 @@ void removeEntry(const FolderEntry &entry)
     HeldFolder &folder = *entry.found.folder;
     switch (folder.status(entry.name).kind) {
     case EntryKind::Missing:
-        throw Failure(QString::fromLatin1(NoSuchFile));
+        throw Failure::noSuchFile();
     case EntryKind::Directory:
     case EntryKind::Other:
         throw Failure(QString::fromLatin1(NotRegularFile));

@@ -31,7 +31,7 @@ FolderEntry entryAt(OpenedDrive &root, std::shared_ptr<Listings> listings, const
 FolderEntry writableEntry(
     OpenedDrive &root, std::shared_ptr<Listings> listings, const PathNames &names);
 
-// Removes the entry itself, a link and not what it leads to. Fails with NoSuchFile where it is
+// Removes the entry itself, a link and not what it leads to. Fails with noSuchFile() where it is
 // missing and NotRegularFile where it is a folder or a device.
 void removeEntry(const FolderEntry &entry);
 

@@ -95,7 +95,7 @@ public:
     // The entry's drive-form path as the drive spells it, every link before it followed
     // ("e:\DCIM\x.jpg"); bytes of a name that are no text show as U+FFFD.
     virtual QString drivePath() const = 0;
-    // Removes this one entry, a link itself and never what it leads to. Fails with NoSuchFile
+    // Removes this one entry, a link itself and never what it leads to. Fails with noSuchFile()
     // where it is missing, NotRegularFile for a folder or a device, and MediumGone once the
     // drive's letter has come to mean another medium.
     virtual void remove() = 0;

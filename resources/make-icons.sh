@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Renders the application icon's PNG sizes and the multi-size tarnwick.ico from the SVG
-# drawings. The results are committed, so building Tarnwick needs no SVG renderer; run this
-# after changing tarnwick.svg or tarnwick-small.svg (16 px, drawn on the pixel grid).
+# drawings, and the Windows installer's pictures from the icon. The results are committed, so
+# building Tarnwick needs no SVG renderer; run this after changing tarnwick.svg or
+# tarnwick-small.svg (16 px, drawn on the pixel grid).
 # Needs rsvg-convert (librsvg2-bin) and ImageMagick's convert.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -23,3 +24,12 @@ done
 # No time stamps in the embedded PNG, so a re-run changes nothing.
 convert "${pngs[@]}" -define png:exclude-chunks=date,time \
     +set date:create +set date:modify tarnwick.ico
+
+# The installer's pictures, as its pages show them at 96 dpi, in the 24-bit BMP they take:
+# the top right corner of the inner pages (150 x 57) and the side of the first and last page
+# (164 x 314), the icon on the blue of its body.
+mkdir -p installer
+convert -size 150x57 xc:white icons/tarnwick-48.png -gravity east -geometry +6+0 -composite \
+    -alpha off -type TrueColor BMP3:installer/header.bmp
+convert -size 164x314 gradient:'#2a66c4'-'#0f2f66' icons/tarnwick-128.png -gravity north \
+    -geometry +0+48 -composite -alpha off -type TrueColor BMP3:installer/wizard.bmp

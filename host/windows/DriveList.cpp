@@ -16,6 +16,8 @@ namespace {
 
 constexpr wchar_t WindowClass[] = L"TarnwickDriveWatch";
 constexpr int Letters = 26;
+// How often the letters in use are compared, for drives that come and go unannounced.
+constexpr int LettersCheckInterval = 1000; // ms
 // Longest volume label and UNC name the system gives.
 constexpr DWORD LabelSize = MAX_PATH + 1;
 constexpr DWORD RemoteNameSize = 32768;
@@ -70,10 +72,10 @@ Drive driveAt(int index)
     return drive;
 }
 
-QList<Drive> logicalDrives()
+// The drives of the letters in `present` (GetLogicalDrives' mask).
+QList<Drive> logicalDrives(DWORD present)
 {
     const NoCriticalErrorBoxes quiet;
-    const DWORD present = GetLogicalDrives();
     QList<Drive> drives;
     for (int index = 0; index < Letters; ++index) {
         if (present & (DWORD(1) << index))
@@ -85,8 +87,11 @@ QList<Drive> logicalDrives()
 } // namespace
 
 // The system announces media arriving and leaving with WM_DEVICECHANGE, sent to every
-// top-level window. A hidden one of our own receives it, without polling; message-only
-// windows receive no broadcasts.
+// top-level window. A hidden one of our own receives it; message-only windows receive no
+// broadcasts. A drive made by subst, a network drive mapped by another program, or one that
+// Wine adds comes unannounced: once a second the letters in use (GetLogicalDrives, a mask
+// that touches no medium) are compared with those the list was read for. The list is read
+// again, with its labels, only when a notice came or the letters changed.
 class DriveList::Private
 {
 public:
@@ -104,13 +109,20 @@ public:
             SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
         refresh.setSingleShot(true);
         QObject::connect(&refresh, &QTimer::timeout, list, [this] {
-            QList<Drive> now = logicalDrives();
+            letters = GetLogicalDrives();
+            QList<Drive> now = logicalDrives(letters);
             if (now == drives)
                 return;
             drives = std::move(now);
             Q_EMIT this->list->changed();
         });
-        drives = logicalDrives();
+        QObject::connect(&lettersCheck, &QTimer::timeout, list, [this] {
+            if (GetLogicalDrives() != letters)
+                refresh.start(0);
+        });
+        letters = GetLogicalDrives();
+        drives = logicalDrives(letters);
+        lettersCheck.start(LettersCheckInterval);
     }
 
     ~Private()
@@ -139,6 +151,9 @@ public:
     DriveList *list;
     HWND window = nullptr;
     QTimer refresh;
+    QTimer lettersCheck;
+    // The letters `drives` was read for.
+    DWORD letters = 0;
     QList<Drive> drives;
 };
 

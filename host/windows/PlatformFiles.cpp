@@ -267,7 +267,7 @@ void removeIn(const Handle &folder, const Name &name)
     Handle entry;
     switch (openIn(folder, name, DELETE | FILE_READ_ATTRIBUTES, entry)) {
     case Opened::Missing:
-        throw Failure(QString::fromLatin1(NoSuchFile));
+        throw Failure::noSuchFile();
     case Opened::Elsewhere:
         // What it leads to is never deleted in its place.
         throw Failure(QString::fromLatin1(LeadsOutside));
@@ -308,7 +308,7 @@ bool renameIn(const Handle &folder, const Name &from, const Name &to)
     Handle entry;
     switch (openIn(folder, from, DELETE | FILE_READ_ATTRIBUTES, entry)) {
     case Opened::Missing:
-        throw Failure(QString::fromLatin1(NoSuchFile));
+        throw Failure::noSuchFile();
     case Opened::Elsewhere:
         throw Failure(QString::fromLatin1(LeadsOutside));
     case Opened::Here:

@@ -11,13 +11,6 @@ constexpr char UnknownError[] = "Error %1";
 
 Failure systemFailure(DWORD error)
 {
-    switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-        return Failure(QString::fromLatin1(NoSuchFile));
-    default:
-        break;
-    }
     wchar_t *buffer = nullptr;
     const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
             | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK,
@@ -34,6 +27,12 @@ Failure systemFailure(DWORD error)
 void throwLastError()
 {
     throw systemFailure(GetLastError());
+}
+
+// On Windows every reason is the system's own, also where no call gave it.
+Failure Failure::noSuchFile()
+{
+    return systemFailure(ERROR_FILE_NOT_FOUND);
 }
 
 } // namespace host

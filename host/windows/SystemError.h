@@ -9,7 +9,6 @@ namespace host {
 
 // The system's own one-line description of a Win32 error code, in the user's language: its
 // line break and closing period dropped, as the C library's texts read on other platforms.
-// A missing file or folder reads as NoSuchFile there too.
 Failure systemFailure(DWORD error);
 [[noreturn]] void throwLastError();
 

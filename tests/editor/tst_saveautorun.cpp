@@ -402,7 +402,8 @@ void TestSaveAutorun::copyWithEmptyIconFails()
     editor::Editor(fields, host).SaveAutorun();
 
     QCOMPARE(host.messages,
-        QStringList {u"You can't save to c: [x]\r\nReason: No such file or directory"_s});
+        QStringList {
+            u"You can't save to c: [x]\r\nReason: "_s + host::Failure::noSuchFile().description()});
     QCOMPARE(fields.icon(), QString());
     QCOMPARE(fields.preview(), shown);
     QCOMPARE(fields.run(), u"new.exe"_s);
@@ -460,11 +461,11 @@ void TestSaveAutorun::failedSaveGivesTheIconBack_data()
     QTest::addColumn<bool>("sourceThere");
     QTest::addColumn<QString>("reason");
     QTest::newRow("copy source missing")
-        << u"d:\\art\\disk.png"_s << false << false << u"No such file or directory"_s;
+        << u"d:\\art\\disk.png"_s << false << false << host::Failure::noSuchFile().description();
     QTest::newRow("autorun.inf cannot be written")
         << u"d:\\art\\disk.png"_s << false << true << u"Not a regular file"_s;
     QTest::newRow("copy source missing, typed as a platform path")
-        << u"<d>/art/disk.png"_s << true << false << u"No such file or directory"_s;
+        << u"<d>/art/disk.png"_s << true << false << host::Failure::noSuchFile().description();
 }
 
 // With the copy box checked, TIcon names the copy while the save runs; when the save fails,
@@ -485,6 +486,9 @@ void TestSaveAutorun::failedSaveGivesTheIconBack()
     if (sourceThere) {
         host.writeFile(u'd', u"art/disk.png"_s, picture);
         QVERIFY(QDir().mkdir(inTheWay));
+    } else {
+        // The file alone is missing: its folder is there.
+        QVERIFY(QDir().mkdir(host.root(u'd') + u"/art"_s));
     }
     FakeFields fields(u"c: [x]"_s);
     enter(fields, QString(), icon, typed);

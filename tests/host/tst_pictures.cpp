@@ -272,7 +272,7 @@ void TestPictures::refuses_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("description");
 
-    QTest::newRow("missing") << u"none.ico"_s << QString::fromLatin1(NoSuchFile);
+    QTest::newRow("missing") << u"none.ico"_s << Failure::noSuchFile().description();
     QTest::newRow("directory") << u"folder"_s << QString::fromLatin1(NotRegularFile);
 #ifdef Q_OS_UNIX
     QTest::newRow("FIFO without a writer") << u"fifo"_s << QString::fromLatin1(NotRegularFile);

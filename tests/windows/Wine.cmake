@@ -5,7 +5,8 @@
 include(${PROJECT_SOURCE_DIR}/cmake/WindowsRuntime.cmake)
 
 # The tests of what Windows itself does: the Windows host, and the window font as drawn.
-foreach(name tst_ansicodepage tst_windowfont tst_windrives tst_winfiles tst_winopendialog)
+foreach(name tst_ansicodepage tst_winfailures tst_windowfont tst_windrives tst_winfiles
+             tst_winopendialog)
     tarnwick_test(windows ${name} tarnwick_host Qt6::Widgets)
 endforeach()
 
@@ -24,9 +25,10 @@ file(COPY /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf
      DESTINATION ${wine_fonts})
 string(REPLACE "/" "\\" wine_fonts "Z:${wine_fonts}")
 
-# Wine passes no host variable named QT_* on; WINEQT_* reaches the program as QT_*.
-# QtTest writes to the debugger channel unless told to use the console. The locale is the
-# same on every machine, and with it the ANSI code page the tests expect (Windows-1252).
+# Each test program runs through tests/windows/wine (the toolchain's emulator), which says how
+# Wine is started. Wine passes no host variable named QT_* on; WINEQT_* reaches the program as
+# QT_*. QtTest writes to the debugger channel unless told to use the console. The locale is
+# the same on every machine, and with it the ANSI code page the tests expect (Windows-1252).
 set(wine_path)
 foreach(folder ${TARNWICK_QT_BIN} ${TARNWICK_MINGW_DLLS})
     if(NOT IS_DIRECTORY ${folder})
@@ -39,10 +41,7 @@ list(REMOVE_DUPLICATES wine_path)
 string(REPLACE ";" "\\;" wine_path "${wine_path}")
 set(wine_environment
     WINEPREFIX=${wine_prefix}
-    WINEARCH=win64
     LANG=en_US.UTF-8
-    WINEDEBUG=-all
-    WINEDLLOVERRIDES=mscoree,mshtml=
     "WINEPATH=${wine_path}"
     WINEQT_QPA_PLATFORM=offscreen
     "WINEQT_QPA_FONTDIR=${wine_fonts}"
@@ -59,6 +58,7 @@ endforeach()
 # Linked statically, so that it runs wherever it is started: beside the installed program too.
 add_executable(first_window ${CMAKE_CURRENT_LIST_DIR}/first_window.cpp)
 target_link_options(first_window PRIVATE -municode -static)
+target_link_libraries(first_window PRIVATE ole32 uuid)
 add_test(NAME windows_smoke
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/smoke.sh $<TARGET_FILE:tarnwick>
                  $<TARGET_FILE:first_window> ${PROJECT_BINARY_DIR}/windows-smoke.png)

@@ -12,7 +12,7 @@ tarnwick=${1:?usage: smoke.sh TARNWICK_EXE FIRST_WINDOW_EXE SCREENSHOT}
 first_window=${2:?}
 screenshot=${3:?}
 expected_title="T: (Tarntest) - Tarnwick"
-wine=/usr/lib/wine/wine64
+wine=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/wine
 for tool in Xvfb import xdpyinfo; do
     if ! command -v "$tool" >/dev/null; then
         echo "smoke.sh: $tool is not installed: skipped" >&2

@@ -49,6 +49,7 @@ private Q_SLOTS:
     void currentDrive_data();
     void currentDrive();
     void followsMediaArrivingAndLeaving();
+    void followsDrivesWithoutNotice();
 };
 
 void TestWindowsDrives::listsEveryDrive_data()
@@ -100,7 +101,7 @@ void TestWindowsDrives::currentDrive()
 
 // A letter defined while the program runs, as a card reader's medium or a network drive
 // would appear, is listed once the system announces it, and gone once it announces that
-// it left; nothing polls in between.
+// it left.
 void TestWindowsDrives::followsMediaArrivingAndLeaving()
 {
     host::DriveList list;
@@ -116,6 +117,23 @@ void TestWindowsDrives::followsMediaArrivingAndLeaving()
     announce(DBT_DEVICEREMOVECOMPLETE, L'V');
     QTRY_COMPARE(changed.count(), 2);
     QVERIFY(!entriesOf(list).contains(u"v:"_s));
+}
+
+// A drive made as subst makes it, or as Wine adds one, comes and goes without any notice: the
+// list takes it in, and lets it go, within a few seconds all the same, and changes only then.
+void TestWindowsDrives::followsDrivesWithoutNotice()
+{
+    host::DriveList list;
+    QSignalSpy changed(&list, &host::DriveList::changed);
+    QVERIFY(!entriesOf(list).contains(u"w:"_s));
+
+    QVERIFY(DefineDosDeviceW(0, L"W:", L"C:\\windows"));
+    QTRY_VERIFY2(entriesOf(list).contains(u"w:"_s), qPrintable(entriesOf(list).join(u", ")));
+    QCOMPARE(changed.count(), 1);
+
+    QVERIFY(DefineDosDeviceW(DDD_REMOVE_DEFINITION, L"W:", nullptr));
+    QTRY_VERIFY(!entriesOf(list).contains(u"w:"_s));
+    QCOMPARE(changed.count(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestWindowsDrives)

@@ -295,9 +295,9 @@ void TestWindowsFiles::readsOnlyFiles_data()
     QTest::addColumn<host::PathNames>("names");
     QTest::addColumn<QString>("failure");
     QTest::newRow("missing file") << host::PathNames {"missing.txt"}
-                                  << QString::fromLatin1(host::NoSuchFile);
-    QTest::newRow("missing folder")
-        << host::PathNames {"missing", "file.txt"} << QString::fromLatin1(host::NoSuchFile);
+                                  << host::systemFailure(ERROR_FILE_NOT_FOUND).description();
+    QTest::newRow("missing folder") << host::PathNames {"missing", "file.txt"}
+                                    << host::systemFailure(ERROR_PATH_NOT_FOUND).description();
     QTest::newRow("folder") << host::PathNames {"sub"} << QString::fromLatin1(host::NotRegularFile);
 }
 

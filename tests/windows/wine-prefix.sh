@@ -14,19 +14,13 @@
 #   wine-prefix.sh --stop PREFIX   stop the server
 set -euo pipefail
 
-wine=/usr/lib/wine/wine64
+wine=$(dirname "$0")/wine
 if [[ ${1:-} == --stop ]]; then
     WINEPREFIX=$2 wineserver -k >/dev/null 2>&1 || true
     exit 0
 fi
 prefix=${1:?usage: wine-prefix.sh PREFIX}
-if [[ ! -x $wine ]]; then
-    echo "wine-prefix.sh: $wine is missing (apt-get install wine64)" >&2
-    exit 1
-fi
-export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all
-# No Mono or Gecko installers asked for: the tests need neither.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX=$prefix
 unset DISPLAY
 
 if [[ ! -f $prefix/system.reg ]]; then

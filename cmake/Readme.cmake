@@ -1,0 +1,50 @@
+# readme.txt, made from the one text docs/readme.txt.in for the platform built for: a section
+# whose heading ends in "on Linux" or "on Windows" is kept on that platform alone, and on
+# Windows every line ends in CR LF, as Notepad and the other Windows programs expect.
+#   tarnwick_readme(<output file>)
+function(tarnwick_readme output)
+    set(source ${PROJECT_SOURCE_DIR}/docs/readme.txt.in)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+    if(WIN32)
+        set(other Linux)
+        set(line_ends CRLF)
+    else()
+        set(other Windows)
+        set(line_ends UNIX)
+    endif()
+
+    # One list element per line; a semicolon in the text would end an element, so it waits
+    # as another character meanwhile.
+    file(READ ${source} text)
+    string(ASCII 1 semicolon)
+    string(REPLACE ";" "${semicolon}" text "${text}")
+    string(REGEX REPLACE "\n$" "" text "${text}")
+    string(REPLACE "\n" ";" lines "${text}")
+
+    # A heading is a line underlined with dashes; its section lasts until the next heading.
+    list(LENGTH lines count)
+    math(EXPR last "${count} - 1")
+    set(kept)
+    set(skipping FALSE)
+    foreach(index RANGE ${last})
+        list(GET lines ${index} line)
+        math(EXPR next "${index} + 1")
+        set(underline)
+        if(next LESS count)
+            list(GET lines ${next} underline)
+        endif()
+        if(underline MATCHES "^-+$")
+            set(skipping FALSE)
+            if(line MATCHES " on ${other}$")
+                set(skipping TRUE)
+            endif()
+        endif()
+        if(NOT skipping)
+            list(APPEND kept "${line}")
+        endif()
+    endforeach()
+
+    list(JOIN kept "\n" text)
+    string(REPLACE "${semicolon}" ";" text "${text}")
+    file(CONFIGURE OUTPUT ${output} CONTENT "${text}\n" @ONLY NEWLINE_STYLE ${line_ends})
+endfunction()

@@ -1,0 +1,63 @@
+// On Windows every reason a failure gives is the system's own text, as FormatMessageW words
+// it, also where the file services found a path wanting without asking the system: the user
+// reads one voice beside "Access is denied", never the C library's "No such file or
+// directory".
+#include "TestFiles.h"
+
+#include <QTest>
+#include <windows.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The system's text for an error, as a message line: without its line end and closing period.
+QString systemText(DWORD error)
+{
+    wchar_t text[512] = {};
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, text, 512, nullptr);
+    QString line = QString::fromWCharArray(text, int(length)).trimmed();
+    if (line.endsWith(u'.'))
+        line.chop(1);
+    return line;
+}
+
+} // namespace
+
+class TestWindowsFailures : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void missingIsTheSystemsText_data();
+    void missingIsTheSystemsText();
+};
+
+void TestWindowsFailures::missingIsTheSystemsText_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<DWORD>("error");
+    QTest::newRow("empty path") << QString() << DWORD(ERROR_FILE_NOT_FOUND);
+    QTest::newRow("path without a drive") << u"autorun.inf"_s << DWORD(ERROR_FILE_NOT_FOUND);
+    QTest::newRow("drive not listed") << u"q:\\autorun.inf"_s << DWORD(ERROR_FILE_NOT_FOUND);
+    QTest::newRow("missing file") << u"e:\\autorun.inf"_s << DWORD(ERROR_FILE_NOT_FOUND);
+    QTest::newRow("missing folder") << u"e:\\none\\autorun.inf"_s << DWORD(ERROR_PATH_NOT_FOUND);
+}
+
+void TestWindowsFailures::missingIsTheSystemsText()
+{
+    QFETCH(QString, path);
+    QFETCH(DWORD, error);
+    testfiles::DriveFolder drive;
+    QVERIFY(drive.isValid());
+    const QString expected = systemText(error);
+    QVERIFY(!expected.isEmpty());
+
+    QCOMPARE(testfiles::failureOf([&] { drive.files.openForReading(path); }), expected);
+    QCOMPARE(
+        testfiles::failureOf([&] { drive.files.copyFile(path, u"e:\\Autorune.ico"_s); }), expected);
+}
+
+QTEST_GUILESS_MAIN(TestWindowsFailures)
+#include "tst_winfailures.moc"
