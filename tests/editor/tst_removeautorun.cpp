@@ -280,7 +280,8 @@ void TestRemoveAutorun::asksAboutAMissingIcon()
     const QString again = iconQuestion(u"c:\\autorunc.ico"_s);
     QCOMPARE(asked(host), (QStringList {ReallyDelete, again, again}));
     QCOMPARE(host.messages,
-        QStringList {u"You can't delete c:\\autorunc.ico\r\nReason: No such file or directory"_s});
+        QStringList {u"You can't delete c:\\autorunc.ico\r\nReason: "_s
+            + host::Failure::noSuchFile().description()});
     QVERIFY(!host.exists(u'c', u"autorun.inf"_s));
 }
 

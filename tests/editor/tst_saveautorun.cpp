@@ -455,7 +455,9 @@ void TestSaveAutorun::refusesALineBreak()
 void TestSaveAutorun::failedSaveGivesTheIconBack_data()
 {
     // Either the copy's source is missing, or its picture is there and a folder named
-    // autorun.inf stands in the way of the file. "<d>" stands for the folder of drive d:.
+    // autorun.inf stands in the way of the file. "<d>" stands for the folder of drive d:. A
+    // platform path to a missing file stays as typed and is looked for on c:, in a folder c:
+    // lacks, which each platform words in its own way ("<no folder>").
     QTest::addColumn<QString>("icon");
     QTest::addColumn<bool>("typed");
     QTest::addColumn<bool>("sourceThere");
@@ -465,7 +467,7 @@ void TestSaveAutorun::failedSaveGivesTheIconBack_data()
     QTest::newRow("autorun.inf cannot be written")
         << u"d:\\art\\disk.png"_s << false << true << u"Not a regular file"_s;
     QTest::newRow("copy source missing, typed as a platform path")
-        << u"<d>/art/disk.png"_s << true << false << host::Failure::noSuchFile().description();
+        << u"<d>/art/disk.png"_s << true << false << u"<no folder>"_s;
 }
 
 // With the copy box checked, TIcon names the copy while the save runs; when the save fails,
@@ -481,6 +483,8 @@ void TestSaveAutorun::failedSaveGivesTheIconBack()
     host.addDrive(u'c', u"x"_s);
     host.addDrive(u'd');
     icon.replace(u"<d>"_s, host.root(u'd'));
+    if (reason == u"<no folder>"_s)
+        reason = failureOf([&] { host.openForReading(u"c:\\no\\such.png"_s); });
     const QByteArray picture = pictureBytes(Qt::red);
     const QString inTheWay = host.root(u'c') + u"/autorun.inf"_s;
     if (sourceThere) {
