@@ -6,12 +6,13 @@
 #include <cstdlib>
 
 // A broken invariant is a finding like a crash: say which, with the values involved, then
-// abort so that libFuzzer keeps the input.
+// abort so that libFuzzer keeps the input. `details` are operands joined by <<, so they stand
+// unparenthesised.
 #define FUZZ_CHECK(condition, details)                                                             \
     do {                                                                                           \
         if (!(condition)) {                                                                        \
             std::fprintf(stderr, "%s:%d: invariant broken: %s\n", __FILE__, __LINE__, #condition); \
-            qDebug().noquote() << details;                                                         \
+            qDebug().noquote() << details; /* NOLINT(bugprone-macro-parentheses) */                \
             std::abort();                                                                          \
         }                                                                                          \
     } while (false)
