@@ -42,6 +42,39 @@ void enter(FakeFields &fields, const QString &run, const QString &icon, bool typ
     fields.setEnabledIcon(icon.isEmpty() ? 0 : 1);
 }
 
+// A medium that refuses to put the icon copy in place, as one with a file mounted over it does.
+class RefusingHost : public FakeHost
+{
+public:
+    std::unique_ptr<host::PendingFile> copyFile(
+        const QString &source, const QString &destination) override
+    {
+        std::unique_ptr<host::PendingFile> copy = FakeHost::copyFile(source, destination);
+        if (!refusesIconCopy)
+            return copy;
+        return std::make_unique<Refused>(std::move(copy));
+    }
+
+    bool refusesIconCopy = false;
+
+private:
+    // Destroyed, it takes the copy's new bytes with it, as any copy that never went in place.
+    class Refused : public host::PendingFile
+    {
+    public:
+        explicit Refused(std::unique_ptr<host::PendingFile> copy)
+            : copy(std::move(copy))
+        { }
+
+    private:
+        void place() override { throw host::Failure(u"Device or resource busy"_s); }
+        void undo() noexcept override { }
+        void settle() noexcept override { }
+
+        std::unique_ptr<host::PendingFile> copy;
+    };
+};
+
 } // namespace
 
 class TestSaveAutorun : public QObject
@@ -525,12 +558,21 @@ void TestSaveAutorun::failureNamesTheWholeEntryAndKeepsTheOldFile()
 
 void TestSaveAutorun::failedCommitKeepsBothOldFiles_data()
 {
-    // Which new file fails to go in place: 1 the icon copy, which goes first, 2 autorun.inf.
+    // Which new file fails to go in place: commit number `failing` meets an armed failure, 1
+    // the icon copy's, 2 autorun.inf's. The icon copy goes first, so that a save that stops
+    // between the two never leaves an autorun.inf naming a copy not yet there: where the medium
+    // refuses the icon copy, autorun.inf is never tried, and the failure armed for the first
+    // commit never met.
     QTest::addColumn<int>("failing");
     QTest::addColumn<bool>("oldIcon");
-    QTest::newRow("autorun.inf, over an old icon copy") << 2 << true;
-    QTest::newRow("autorun.inf, the icon copy new") << 2 << false;
-    QTest::newRow("the icon copy") << 1 << true;
+    QTest::addColumn<bool>("iconRefused");
+    QTest::addColumn<QString>("reason");
+    const QString armed = u"The file is held in place"_s;
+    QTest::newRow("autorun.inf, over an old icon copy") << 2 << true << false << armed;
+    QTest::newRow("autorun.inf, the icon copy new") << 2 << false << false << armed;
+    QTest::newRow("the icon copy") << 1 << true << false << armed;
+    QTest::newRow("the icon copy refused by the medium, before autorun.inf")
+        << 1 << true << true << u"Device or resource busy"_s;
 }
 
 // When autorun.inf fails to go in place after the icon copy did (a file mounted over it, an
@@ -540,7 +582,10 @@ void TestSaveAutorun::failedCommitKeepsBothOldFiles()
 {
     QFETCH(int, failing);
     QFETCH(bool, oldIcon);
-    FakeHost host;
+    QFETCH(bool, iconRefused);
+    QFETCH(QString, reason);
+    RefusingHost host;
+    host.refusesIconCopy = iconRefused;
     host.addDrive(u'c', u"x"_s);
     host.addDrive(u'd');
     host.writeFile(u'd', u"art/disk.png"_s, pictureBytes(Qt::red));
@@ -556,8 +601,7 @@ void TestSaveAutorun::failedCommitKeepsBothOldFiles()
 
     editor::Editor(fields, host).SaveAutorun();
 
-    QCOMPARE(host.messages,
-        QStringList {u"You can't save to c: [x]\r\nReason: The file is held in place"_s});
+    QCOMPARE(host.messages, QStringList {u"You can't save to c: [x]\r\nReason: "_s + reason});
     QCOMPARE(host.readFile(u'c', u"autorun.inf"_s), old);
     QCOMPARE(host.readFile(u'c', u"Autorunc.ico"_s), oldIcon ? "old icon"_ba : QByteArray());
     QCOMPARE(entriesOf(host.root(u'c')), before);
