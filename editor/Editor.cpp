@@ -72,7 +72,6 @@ bool holdsLineBreak(const QString &text)
 void Editor::LoadDrive()
 {
     host::Host::Operation operation(system);
-    // The previous drive's values go before anything is read, so a failed load leaves none.
     const QString drive = fields.drive();
     fields.setIcon({});
     fields.setPreview({});
@@ -85,7 +84,6 @@ void Editor::LoadDrive()
         const std::unique_ptr<host::TextReader> file = system.openForReading(AutorunPath(drive));
         readAutorun(*file);
     } catch (const host::Failure &) {
-        // "No autorun.inf in use"; a missing or unreadable file is no news worth a message.
         fields.setEnabledAll(0);
         ShowEnabledAll(fields);
         return;
@@ -109,7 +107,6 @@ void Editor::readAutorun(host::TextReader &file)
                 break;
             case AutorunLine::Icon:
                 fields.setIcon(line.value);
-                // A picture that cannot be loaded leaves the preview as it was.
                 if (const std::optional<QImage> picture = pictures.load(line.value))
                     fields.setPreview(*picture);
                 break;
@@ -117,7 +114,7 @@ void Editor::readAutorun(host::TextReader &file)
                 fields.setRun(line.value);
                 break;
             case AutorunLine::Unknown:
-                // At most ShownUnknownLines boxes, then one count; a long line is cut.
+                // Not a box for each: the first ShownUnknownLines, a long line cut, then a count.
                 if (++unknownLines <= ShownUnknownLines)
                     system.information(
                         UnknownLine.arg(line.cut ? line.value + CutMark : line.value));
@@ -146,7 +143,6 @@ void Editor::SyncFields()
         fields.setEnabledRun(0);
     }
 
-    // The copy box is offered only for an icon that is not already the drive's own.
     if (IsRootAutorunIcon(icon, fields.drive())) {
         if (fields.copyIcon() != 0)
             fields.setCopyIcon(0);
@@ -176,7 +172,7 @@ void Editor::SaveAutorun()
         // A value is one line: a line break in it would write lines of its own.
         if (holdsLineBreak(fields.run()) || holdsLineBreak(fields.icon()))
             throw host::Failure(QString::fromLatin1(host::LineBreakInPath));
-        // The run value is worked out before the copy, the icon value after it.
+        // A value goes as stored; only a platform path typed since the load goes in drive form.
         const QString runValue = writtenValue(fields.run(), fields.runTyped());
         std::unique_ptr<host::PendingFile> iconCopy;
         if (fields.copyIcon() != 0) {
@@ -185,7 +181,7 @@ void Editor::SaveAutorun()
             iconCopy = system.copyFile(source, DriveRoot(drive) + u'\\' + fields.icon());
         }
         const QString iconValue = writtenValue(fields.icon(), fields.iconTyped());
-        // The lines the save does not edit stay, as the file holds them now.
+        // The lines Tarnwick does not edit (label=, verbs, other sections) stay as they are now.
         const QStringList kept = KeptAutorunLines(replacedLines(AutorunPath(drive)));
         const std::unique_ptr<host::TextWriter> file = system.openForWriting(AutorunPath(drive));
         const QStringList lines
@@ -197,6 +193,7 @@ void Editor::SaveAutorun()
         // Both new files are complete: only now do they replace the old ones, as one step.
         host::commitTogether({iconCopy.get(), file.get()});
     } catch (const host::Failure &failure) {
+        // TIcon shows the user's icon again, not the copy's name; the preview never changed.
         giveIconBack(chosenIcon, chosenIconTyped);
         system.information(CantSave.arg(drive, failure.description()));
         return;
@@ -223,7 +220,6 @@ QStringList Editor::replacedLines(const QString &path)
 
 void Editor::giveIconBack(const QString &chosenIcon, bool typed)
 {
-    // The preview never changed: it still shows what it showed before the save.
     if (fields.icon() == chosenIcon)
         return;
     fields.setIcon(chosenIcon);
@@ -239,11 +235,10 @@ void Editor::RemoveAutorun()
     // Any failure leaves for the failure path, which goes on silently.
     bool failed = false;
     try {
-        // Opening and closing it again tells whether there is an autorun.inf to delete.
         system.openForReading(AutorunPath(drive)).reset();
         system.deleteFile(AutorunPath(drive));
     } catch (const host::Failure &) {
-        failed = true; // silently on to the icon
+        failed = true;
     }
     offerIconDeletion(failed);
 }
@@ -261,7 +256,7 @@ void Editor::offerIconDeletion(bool afterFailure)
         file->remove();
     } catch (const host::Failure &failure) {
         if (!afterFailure) {
-            offerIconDeletion(true); // the failure path asks once more
+            offerIconDeletion(true);
             return;
         }
         system.information(CantDelete.arg(icon, failure.description()));
@@ -276,6 +271,7 @@ std::unique_ptr<host::HeldFile> Editor::rootAutorunIconFile(const QString &icon)
     std::unique_ptr<host::HeldFile> file;
     host::skipOnFailure(
         [&] { file = system.findFile(FieldFile(system, drive, icon, fields.iconTyped())); });
+    // Judged on the entry found too: a path whose folders lead elsewhere is not the icon.
     if (!file || !IsRootAutorunIcon(file->drivePath(), drive))
         return nullptr;
     return file;

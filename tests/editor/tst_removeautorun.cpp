@@ -59,12 +59,28 @@ private:
     };
 };
 
-// The user has cleared "Enable autorun.inf" on drive c: [x] showing `icon`.
-void clearedWith(FakeFields &fields, const QString &icon)
+// Drive c: [x] holding an autorun.inf.
+void addAutorunDrive(FakeHost &host)
 {
+    host.addDrive(u'c', u"x"_s);
+    host.writeFile(u'c', u"autorun.inf"_s, "[autorun]\r\n");
+}
+
+// The user clears "Enable autorun.inf" on drive c: [x] with `icon` in TIcon, presses OK and
+// gives the questions `answers` in turn. How many times a field changed: removing changes none,
+// so the window keeps showing the cleared box and the old texts.
+int removeWith(FakeHost &host, const QString &icon, const QList<bool> &answers)
+{
+    FakeFields fields(u"c: [x]"_s);
     fields.setIcon(icon);
     fields.setEnabledAll(0);
-    fields.changes = {};
+    fields.changes = 0;
+    for (const bool yes : answers)
+        host.answerQuestion(yes);
+
+    editor::Editor(fields, host).Commit();
+
+    return fields.changes;
 }
 
 } // namespace
@@ -77,6 +93,11 @@ private Q_SLOTS:
     void deletesBothFilesAfterTwoYes();
     void keepsAForeignIcon();
     void endsSilentlyWithoutAutorunFile();
+#ifdef Q_OS_UNIX
+    // On Windows, QFile::link() makes a shortcut, which is no link to the file system.
+    void keepsAnAutorunThatDoesNotOpen_data();
+    void keepsAnAutorunThatDoesNotOpen();
+#endif
     void noChangesNothing();
     void asksAgainAfterAFailedIconDeletion();
     void failedIconDeletionAfterAFailureIsReported();
@@ -100,35 +121,26 @@ void TestRemoveAutorun::deletesBothFilesAfterTwoYes()
     host.addDrive(u'c', u"x"_s);
     host.writeFile(u'c', u"autorun.inf"_s, "[autorun]\r\nicon=autorunc.ico\r\n");
     host.writeFile(u'c', u"Autorunc.ico"_s, "icon");
-    FakeFields fields(u"c: [x]"_s);
-    editor::Editor editor(fields, host);
-    editor.LoadDrive();
-    QCOMPARE(fields.icon(), u"c:\\autorunc.ico"_s);
-    clearedWith(fields, fields.icon());
-    host.answerQuestion(true);
-    host.answerQuestion(true);
+    FakeFields loaded(u"c: [x]"_s);
+    editor::Editor(loaded, host).LoadDrive();
+    QCOMPARE(loaded.icon(), u"c:\\autorunc.ico"_s);
 
-    editor.Commit();
+    QCOMPARE(removeWith(host, loaded.icon(), {true, true}), 0);
 
     QCOMPARE(asked(host), (QStringList {ReallyDelete, iconQuestion(u"c:\\autorunc.ico"_s)}));
     QVERIFY(!host.exists(u'c', u"autorun.inf"_s));
     QVERIFY(!host.exists(u'c', u"Autorunc.ico"_s));
     QVERIFY(host.messages.isEmpty());
-    QCOMPARE(fields.changes, 0);
 }
 
 void TestRemoveAutorun::keepsAForeignIcon()
 {
     FakeHost host;
-    host.addDrive(u'c', u"x"_s);
+    addAutorunDrive(host);
     host.addDrive(u'd');
-    host.writeFile(u'c', u"autorun.inf"_s, "[autorun]\r\n");
     host.writeFile(u'd', u"art/disk.ico"_s, "icon");
-    FakeFields fields(u"c: [x]"_s);
-    clearedWith(fields, u"d:\\art\\disk.ico"_s);
-    host.answerQuestion(true);
 
-    editor::Editor(fields, host).Commit();
+    QCOMPARE(removeWith(host, u"d:\\art\\disk.ico"_s, {true}), 0);
 
     QCOMPARE(asked(host), QStringList {ReallyDelete});
     QVERIFY(!host.exists(u'c', u"autorun.inf"_s));
@@ -139,28 +151,56 @@ void TestRemoveAutorun::endsSilentlyWithoutAutorunFile()
 {
     FakeHost host;
     host.addDrive(u'c', u"x"_s);
-    FakeFields fields(u"c: [x]"_s);
-    editor::Editor editor(fields, host);
-    editor.LoadDrive();
-    host.answerQuestion(true);
+    FakeFields loaded(u"c: [x]"_s);
+    editor::Editor(loaded, host).LoadDrive();
 
-    editor.Commit();
+    QCOMPARE(removeWith(host, loaded.icon(), {true}), 0);
 
     QCOMPARE(asked(host), QStringList {ReallyDelete});
     QVERIFY(host.messages.isEmpty());
 }
 
+#ifdef Q_OS_UNIX
+void TestRemoveAutorun::keepsAnAutorunThatDoesNotOpen_data()
+{
+    // Where the link named autorun.inf leads; "<outside>" stands for a folder off the drive.
+    QTest::addColumn<QString>("target");
+    QTest::newRow("a dangling link") << u"gone.inf"_s;
+    QTest::newRow("a link off the drive") << u"<outside>/autorun.inf"_s;
+}
+
+// Only an autorun.inf that opens is deleted. One that does not takes the failure path, which
+// leaves it as it is and goes on silently to the icon question.
+void TestRemoveAutorun::keepsAnAutorunThatDoesNotOpen()
+{
+    QFETCH(QString, target);
+    QTemporaryDir outside;
+    QVERIFY(outside.isValid());
+    const QString outsideFile = outside.filePath(u"autorun.inf"_s);
+    QVERIFY(testfiles::writeBytes(outsideFile, "[autorun]\r\n"));
+    FakeHost host;
+    host.addDrive(u'c', u"x"_s);
+    host.writeFile(u'c', u"Autorunc.ico"_s, "icon");
+    const QString link = host.root(u'c') + u"/autorun.inf"_s;
+    QVERIFY(QFile::link(target.replace(u"<outside>"_s, outside.path()), link));
+
+    QCOMPARE(removeWith(host, u"c:\\autorunc.ico"_s, {true, true}), 0);
+
+    QCOMPARE(asked(host), (QStringList {ReallyDelete, iconQuestion(u"c:\\autorunc.ico"_s)}));
+    QCOMPARE(host.messages, QStringList());
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(testfiles::readBytes(outsideFile), "[autorun]\r\n"_ba);
+    QVERIFY(!host.exists(u'c', u"Autorunc.ico"_s));
+}
+#endif
+
 void TestRemoveAutorun::noChangesNothing()
 {
     FakeHost host;
-    host.addDrive(u'c', u"x"_s);
-    host.writeFile(u'c', u"autorun.inf"_s, "[autorun]\r\n");
+    addAutorunDrive(host);
     host.writeFile(u'c', u"autorunc.ico"_s, "icon");
-    FakeFields fields(u"c: [x]"_s);
-    clearedWith(fields, u"c:\\autorunc.ico"_s);
-    host.answerQuestion(false);
 
-    editor::Editor(fields, host).Commit();
+    QCOMPARE(removeWith(host, u"c:\\autorunc.ico"_s, {false}), 0);
 
     QCOMPARE(asked(host), QStringList {ReallyDelete});
     QVERIFY(host.exists(u'c', u"autorun.inf"_s));
@@ -170,16 +210,10 @@ void TestRemoveAutorun::noChangesNothing()
 void TestRemoveAutorun::asksAgainAfterAFailedIconDeletion()
 {
     RefusingHost host;
-    host.addDrive(u'c', u"x"_s);
-    host.writeFile(u'c', u"autorun.inf"_s, "[autorun]\r\n");
+    addAutorunDrive(host);
     host.writeFile(u'c', u"Autorunc.ico"_s, "icon");
-    FakeFields fields(u"c: [x]"_s);
-    clearedWith(fields, u"c:\\autorunc.ico"_s);
-    host.answerQuestion(true);
-    host.answerQuestion(true);
-    host.answerQuestion(true);
 
-    editor::Editor(fields, host).Commit();
+    QCOMPARE(removeWith(host, u"c:\\autorunc.ico"_s, {true, true, true}), 0);
 
     const QString again = iconQuestion(u"c:\\autorunc.ico"_s);
     QCOMPARE(asked(host), (QStringList {ReallyDelete, again, again}));
@@ -194,12 +228,8 @@ void TestRemoveAutorun::failedIconDeletionAfterAFailureIsReported()
     RefusingHost host;
     host.addDrive(u'c', u"x"_s);
     host.writeFile(u'c', u"Autorunc.ico"_s, "icon");
-    FakeFields fields(u"c: [x]"_s);
-    clearedWith(fields, u"c:\\autorunc.ico"_s);
-    host.answerQuestion(true);
-    host.answerQuestion(true);
 
-    editor::Editor(fields, host).Commit();
+    QCOMPARE(removeWith(host, u"c:\\autorunc.ico"_s, {true, true}), 0);
 
     QCOMPARE(asked(host), (QStringList {ReallyDelete, iconQuestion(u"c:\\autorunc.ico"_s)}));
     QCOMPARE(host.messages,
@@ -237,21 +267,15 @@ void TestRemoveAutorun::iconQuestionOnlyForTheDrivesOwnIcon()
     QFETCH(QString, linkTarget);
     QFETCH(bool, questioned);
     FakeHost host;
-    host.addDrive(u'c', u"x"_s);
-    host.writeFile(u'c', u"autorun.inf"_s, "[autorun]\r\n");
+    addAutorunDrive(host);
     host.writeFile(u'c', u"autorun/readme.txt"_s, "a folder named autorun");
     host.writeFile(u'c', u"DCIM/Photo.jpg"_s, "photo");
     if (!linkTarget.isEmpty())
         QVERIFY(QFile::link(linkTarget, host.root(u'c') + u'/' + file));
     else if (!file.isEmpty())
         host.writeFile(u'c', file, "file");
-    FakeFields fields(u"c: [x]"_s);
-    clearedWith(fields, icon);
-    host.answerQuestion(true);
-    if (questioned)
-        host.answerQuestion(true);
 
-    editor::Editor(fields, host).Commit();
+    QCOMPARE(removeWith(host, icon, QList<bool>(questioned ? 2 : 1, true)), 0);
 
     QStringList expected {ReallyDelete};
     if (questioned)
@@ -268,14 +292,9 @@ void TestRemoveAutorun::iconQuestionOnlyForTheDrivesOwnIcon()
 void TestRemoveAutorun::asksAboutAMissingIcon()
 {
     FakeHost host;
-    host.addDrive(u'c', u"x"_s);
-    host.writeFile(u'c', u"autorun.inf"_s, "[autorun]\r\n");
-    FakeFields fields(u"c: [x]"_s);
-    clearedWith(fields, u"c:\\autorunc.ico"_s);
-    for (int answer = 0; answer < 3; ++answer)
-        host.answerQuestion(true);
+    addAutorunDrive(host);
 
-    editor::Editor(fields, host).Commit();
+    QCOMPARE(removeWith(host, u"c:\\autorunc.ico"_s, {true, true, true}), 0);
 
     const QString again = iconQuestion(u"c:\\autorunc.ico"_s);
     QCOMPARE(asked(host), (QStringList {ReallyDelete, again, again}));
@@ -317,16 +336,11 @@ void TestRemoveAutorun::deletesOnlyTheFileAsked()
     QFETCH(QString, icon);
     QFETCH(QStringList, left);
     FakeHost host;
-    host.addDrive(u'c', u"x"_s);
-    host.writeFile(u'c', u"autorun.inf"_s, "[autorun]\r\n");
+    addAutorunDrive(host);
     for (const QString &file : files)
         host.writeFile(u'c', u"autorun/"_s + file, "photo");
-    FakeFields fields(u"c: [x]"_s);
-    clearedWith(fields, icon);
-    host.answerQuestion(true);
-    host.answerQuestion(true);
 
-    editor::Editor(fields, host).Commit();
+    QCOMPARE(removeWith(host, icon, {true, true}), 0);
 
     QCOMPARE(asked(host), (QStringList {ReallyDelete, iconQuestion(icon)}));
     QCOMPARE(host.messages, QStringList());
@@ -383,12 +397,8 @@ void TestRemoveAutorun::neverTheMediumThatTookTheLetter()
         QVERIFY(testfiles::writeBytes(folder + u"/autorun.inf"_s, autorun));
         QVERIFY(testfiles::writeBytes(folder + u"/Autorunc.ico"_s, "icon"));
     }
-    FakeFields fields(u"c: [x]"_s);
-    clearedWith(fields, u"c:\\autorunc.ico"_s);
-    for (int answer = 0; answer < swapAt; ++answer)
-        host.answerQuestion(true);
 
-    editor::Editor(fields, host).Commit();
+    QCOMPARE(removeWith(host, u"c:\\autorunc.ico"_s, QList<bool>(swapAt, true)), 0);
 
     QCOMPARE(host.questions.size(), swapAt);
     QCOMPARE(host.messages, QStringList());

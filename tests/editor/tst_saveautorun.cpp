@@ -42,6 +42,39 @@ void enter(FakeFields &fields, const QString &run, const QString &icon, bool typ
     fields.setEnabledIcon(icon.isEmpty() ? 0 : 1);
 }
 
+// A medium that refuses to put the icon copy in place, as one with a file mounted over it does.
+class RefusingHost : public FakeHost
+{
+public:
+    std::unique_ptr<host::PendingFile> copyFile(
+        const QString &source, const QString &destination) override
+    {
+        std::unique_ptr<host::PendingFile> copy = FakeHost::copyFile(source, destination);
+        if (!refusesIconCopy)
+            return copy;
+        return std::make_unique<Refused>(std::move(copy));
+    }
+
+    bool refusesIconCopy = false;
+
+private:
+    // Destroyed, it takes the copy's new bytes with it, as any copy that never went in place.
+    class Refused : public host::PendingFile
+    {
+    public:
+        explicit Refused(std::unique_ptr<host::PendingFile> copy)
+            : copy(std::move(copy))
+        { }
+
+    private:
+        void place() override { throw host::Failure(u"Device or resource busy"_s); }
+        void undo() noexcept override { }
+        void settle() noexcept override { }
+
+        std::unique_ptr<host::PendingFile> copy;
+    };
+};
+
 } // namespace
 
 class TestSaveAutorun : public QObject
@@ -51,15 +84,11 @@ class TestSaveAutorun : public QObject
 private Q_SLOTS:
     void writtenBytes_data();
     void writtenBytes();
-    void flagsDecideTheLines_data();
-    void flagsDecideTheLines();
     void keepsTheLinesItDoesNotEdit_data();
     void keepsTheLinesItDoesNotEdit();
     void keptLinesAreReadWhenSaving();
     void unreadableFileFailsTheSave_data();
     void unreadableFileFailsTheSave();
-    void platformPathInDriveFormOnlyWhenTyped_data();
-    void platformPathInDriveFormOnlyWhenTyped();
     void storedValuesSaveAsStored();
     void refusesALineBreak_data();
     void refusesALineBreak();
@@ -78,77 +107,105 @@ private Q_SLOTS:
 
 void TestSaveAutorun::writtenBytes_data()
 {
+    // On drive e: [x]; "<d>" and "<e>" stand for the folders of drives d: and e:, c: is the
+    // system's root. Both texts are typed since the last load, or both set by the program.
     QTest::addColumn<QString>("run");
     QTest::addColumn<QString>("icon");
+    QTest::addColumn<bool>("typed");
+    QTest::addColumn<int>("runFlag");
+    QTest::addColumn<int>("iconFlag");
     QTest::addColumn<QByteArray>("bytes");
+
     QTest::newRow("same drive stripped, case kept")
-        << u"C:\\Setup.exe"_s << u"c:\\Icons\\Disk.ico"_s
+        << u"E:\\Setup.exe"_s << u"e:\\Icons\\Disk.ico"_s << false << 1 << 1
         << "[autorun]\r\nOPEN=Setup.exe\r\nICON=Icons\\Disk.ico\r\n"_ba;
     QTest::newRow("other drive kept")
-        << u"d:\\x.exe"_s << QString() << "[autorun]\r\nOPEN=d:\\x.exe\r\n"_ba;
+        << u"d:\\x.exe"_s << QString() << false << 1 << 0 << "[autorun]\r\nOPEN=d:\\x.exe\r\n"_ba;
     QTest::newRow("relative paths stay relative")
-        << u"Setup.exe"_s << u"pics\\x.ico"_s
+        << u"Setup.exe"_s << u"pics\\x.ico"_s << false << 1 << 1
         << "[autorun]\r\nOPEN=Setup.exe\r\nICON=pics\\x.ico\r\n"_ba;
-    QTest::newRow("UNC path as typed") << u"\\\\server\\share\\x.exe"_s << QString()
-                                       << "[autorun]\r\nOPEN=\\\\server\\share\\x.exe\r\n"_ba;
+    QTest::newRow("UNC path as typed") << u"\\\\server\\share\\x.exe"_s << QString() << false << 1
+                                       << 0 << "[autorun]\r\nOPEN=\\\\server\\share\\x.exe\r\n"_ba;
     QTest::newRow("paths from the root as typed")
-        << u"\\Setup.exe"_s << u"\\pics\\x.ico"_s
+        << u"\\Setup.exe"_s << u"\\pics\\x.ico"_s << false << 1 << 1
         << "[autorun]\r\nOPEN=\\Setup.exe\r\nICON=\\pics\\x.ico\r\n"_ba;
     QTest::newRow("the root alone as typed")
-        << u"\\"_s << QString() << "[autorun]\r\nOPEN=\\\r\n"_ba;
-    QTest::newRow("blanks only") << u"  "_s << u" "_s << "[autorun]\r\nOPEN=  \r\nICON= \r\n"_ba;
-    QTest::newRow("icon only") << QString() << u"d:\\art\\disk.ico"_s
+        << u"\\"_s << QString() << false << 1 << 0 << "[autorun]\r\nOPEN=\\\r\n"_ba;
+    QTest::newRow("blanks only") << u"  "_s << u" "_s << false << 1 << 1
+                                 << "[autorun]\r\nOPEN=  \r\nICON= \r\n"_ba;
+    QTest::newRow("icon only") << QString() << u"d:\\art\\disk.ico"_s << false << 0 << 1
                                << "[autorun]\r\nICON=d:\\art\\disk.ico\r\n"_ba;
-    QTest::newRow("both empty") << QString() << QString() << "[autorun]\r\n"_ba;
-    QTest::newRow("Windows-1252") << u"Café€.exe"_s << QString()
+    QTest::newRow("both empty") << QString() << QString() << false << 0 << 0 << "[autorun]\r\n"_ba;
+    QTest::newRow("Windows-1252") << u"Café€.exe"_s << QString() << false << 1 << 0
                                   << "[autorun]\r\nOPEN=Caf\xe9\x80.exe\r\n"_ba;
     QTest::newRow("beyond Windows-1252: UTF-16LE")
-        << u"Ωmega.exe"_s << QString() << utf16WithBom(u"[autorun]\r\nOPEN=Ωmega.exe\r\n"_s);
+        << u"Ωmega.exe"_s << QString() << false << 1 << 0
+        << utf16WithBom(u"[autorun]\r\nOPEN=Ωmega.exe\r\n"_s);
+
+    // The flags, as the last tick left them, decide the lines, whatever the texts.
+    QTest::newRow("both flags") << u"a.exe"_s << u"a.ico"_s << false << 1 << 1
+                                << "[autorun]\r\nOPEN=a.exe\r\nICON=a.ico\r\n"_ba;
+    QTest::newRow("run flag only")
+        << u"a.exe"_s << u"a.ico"_s << false << 1 << 0 << "[autorun]\r\nOPEN=a.exe\r\n"_ba;
+    QTest::newRow("icon flag only")
+        << u"a.exe"_s << u"a.ico"_s << false << 0 << 1 << "[autorun]\r\nICON=a.ico\r\n"_ba;
+    QTest::newRow("neither flag") << u"a.exe"_s << u"a.ico"_s << false << 0 << 0
+                                  << "[autorun]\r\n"_ba;
+
+    // A platform path typed since the last load is written as the drive-form path it names,
+    // when it names something on a listed drive; every other value as StripSameDrive leaves it.
+    const auto both = [](const char *value) {
+        return "[autorun]\r\nOPEN="_ba + value + "\r\nICON=" + value + "\r\n";
+    };
+    QTest::newRow("typed, a file on another drive")
+        << u"<d>/Art/Disk.ico"_s << u"<d>/Art/Disk.ico"_s << true << 1 << 1
+        << both("d:\\Art\\Disk.ico");
+    QTest::newRow("typed, a file on the drive itself, stripped")
+        << u"<e>/Art/Disk.ico"_s << u"<e>/Art/Disk.ico"_s << true << 1 << 1
+        << both("Art\\Disk.ico");
+    QTest::newRow("typed, a folder")
+        << u"<d>/Art"_s << u"<d>/Art"_s << true << 1 << 1 << both("d:\\Art");
+    QTest::newRow("typed, missing on a drive") << u"<d>/Art/None.ico"_s << u"<d>/Art/None.ico"_s
+                                               << true << 1 << 1 << both("<d>/Art/None.ico");
+    QTest::newRow("typed, naming nothing on this system")
+        << u"/autorun/setup.exe"_s << u"/autorun/setup.exe"_s << true << 1 << 1
+        << both("/autorun/setup.exe");
+    QTest::newRow("set, naming a file on another drive")
+        << u"<d>/Art/Disk.ico"_s << u"<d>/Art/Disk.ico"_s << false << 1 << 1
+        << both("<d>/Art/Disk.ico");
+    QTest::newRow("set, from the root") << u"/autorun/setup.exe"_s << u"/autorun/setup.exe"_s
+                                        << false << 1 << 1 << both("/autorun/setup.exe");
 }
 
+// What a save writes for the fields' texts and flags.
 void TestSaveAutorun::writtenBytes()
 {
     QFETCH(QString, run);
     QFETCH(QString, icon);
-    QFETCH(QByteArray, bytes);
-    FakeHost host;
-    host.addDrive(u'c', u"x"_s);
-    host.addDrive(u'd');
-    FakeFields fields(u"c: [x]"_s);
-    enter(fields, run, icon);
-
-    editor::Editor(fields, host).SaveAutorun();
-
-    QCOMPARE(host.messages, QStringList());
-    QCOMPARE(host.readFile(u'c', u"autorun.inf"_s), bytes);
-}
-
-void TestSaveAutorun::flagsDecideTheLines_data()
-{
-    QTest::addColumn<int>("runFlag");
-    QTest::addColumn<int>("iconFlag");
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("both") << 1 << 1 << "[autorun]\r\nOPEN=a.exe\r\nICON=a.ico\r\n"_ba;
-    QTest::newRow("run only") << 1 << 0 << "[autorun]\r\nOPEN=a.exe\r\n"_ba;
-    QTest::newRow("icon only") << 0 << 1 << "[autorun]\r\nICON=a.ico\r\n"_ba;
-    QTest::newRow("neither") << 0 << 0 << "[autorun]\r\n"_ba;
-}
-
-void TestSaveAutorun::flagsDecideTheLines()
-{
+    QFETCH(bool, typed);
     QFETCH(int, runFlag);
     QFETCH(int, iconFlag);
     QFETCH(QByteArray, bytes);
     FakeHost host;
-    host.addDrive(u'c', u"x"_s);
-    FakeFields fields(u"c: [x]"_s);
-    enter(fields, u"a.exe"_s, u"a.ico"_s);
+    host.addDrive(u'c', QString(), u"/"_s);
+    host.addDrive(u'd');
+    host.addDrive(u'e', u"x"_s);
+    host.writeFile(u'd', u"Art/Disk.ico"_s, pictureBytes(Qt::red));
+    host.writeFile(u'e', u"Art/Disk.ico"_s, pictureBytes(Qt::red));
+    const auto fill = [&](QString value) {
+        return value.replace(u"<d>"_s, host.root(u'd')).replace(u"<e>"_s, host.root(u'e'));
+    };
+    FakeFields fields(u"e: [x]"_s);
+    enter(fields, fill(run), fill(icon), typed);
     fields.setEnabledRun(runFlag);
     fields.setEnabledIcon(iconFlag);
 
     editor::Editor(fields, host).SaveAutorun();
 
-    QCOMPARE(host.readFile(u'c', u"autorun.inf"_s), bytes);
+    QCOMPARE(host.messages, QStringList());
+    QCOMPARE(host.readFile(u'e', u"autorun.inf"_s),
+        bytes.replace("<d>", host.root(u'd').toLatin1())
+            .replace("<e>", host.root(u'e').toLatin1()));
 }
 
 void TestSaveAutorun::keepsTheLinesItDoesNotEdit_data()
@@ -259,54 +316,6 @@ void TestSaveAutorun::unreadableFileFailsTheSave()
                  .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList {u"autorun.inf"_s});
 #endif
-}
-
-void TestSaveAutorun::platformPathInDriveFormOnlyWhenTyped_data()
-{
-    // "<d>" and "<e>" stand for the folders of drives d: and e:; c: is the system's root.
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("typed");
-    QTest::addColumn<QString>("written");
-
-    QTest::newRow("typed, a file on another drive")
-        << u"<d>/Art/Disk.ico"_s << true << u"d:\\Art\\Disk.ico"_s;
-    QTest::newRow("typed, a file on the drive itself, stripped")
-        << u"<e>/Art/Disk.ico"_s << true << u"Art\\Disk.ico"_s;
-    QTest::newRow("typed, a folder") << u"<d>/Art"_s << true << u"d:\\Art"_s;
-    QTest::newRow("typed, missing on a drive")
-        << u"<d>/Art/None.ico"_s << true << u"<d>/Art/None.ico"_s;
-    QTest::newRow("typed, naming nothing on this system")
-        << u"/autorun/setup.exe"_s << true << u"/autorun/setup.exe"_s;
-    QTest::newRow("set, naming a file on another drive")
-        << u"<d>/Art/Disk.ico"_s << false << u"<d>/Art/Disk.ico"_s;
-    QTest::newRow("set, from the root")
-        << u"/autorun/setup.exe"_s << false << u"/autorun/setup.exe"_s;
-}
-
-// A platform path typed since the last load is written as the drive-form path it names, when
-// it names something on a listed drive; every other value as StripSameDrive leaves it.
-void TestSaveAutorun::platformPathInDriveFormOnlyWhenTyped()
-{
-    QFETCH(QString, text);
-    QFETCH(bool, typed);
-    QFETCH(QString, written);
-    FakeHost host;
-    host.addDrive(u'c', QString(), u"/"_s);
-    host.addDrive(u'd');
-    host.addDrive(u'e', u"x"_s);
-    host.writeFile(u'd', u"Art/Disk.ico"_s, pictureBytes(Qt::red));
-    host.writeFile(u'e', u"Art/Disk.ico"_s, pictureBytes(Qt::red));
-    const auto fill = [&](QString value) {
-        return value.replace(u"<d>"_s, host.root(u'd')).replace(u"<e>"_s, host.root(u'e'));
-    };
-    FakeFields fields(u"e: [x]"_s);
-    enter(fields, fill(text), fill(text), typed);
-
-    editor::Editor(fields, host).SaveAutorun();
-
-    QCOMPARE(host.messages, QStringList());
-    QCOMPARE(host.readFile(u'e', u"autorun.inf"_s),
-        u"[autorun]\r\nOPEN=%1\r\nICON=%1\r\n"_s.arg(fill(written)).toLatin1());
 }
 
 // Values from the root, read from the file, are written back as they stand: on the medium they
@@ -557,12 +566,21 @@ void TestSaveAutorun::failureNamesTheWholeEntryAndKeepsTheOldFile()
 
 void TestSaveAutorun::failedCommitKeepsBothOldFiles_data()
 {
-    // Which new file fails to go in place: 1 the icon copy, which goes first, 2 autorun.inf.
+    // Which new file fails to go in place: commit number `failing` meets an armed failure, 1
+    // the icon copy's, 2 autorun.inf's. The icon copy goes first, so that a save that stops
+    // between the two never leaves an autorun.inf naming a copy not yet there: where the medium
+    // refuses the icon copy, autorun.inf is never tried, and the failure armed for the first
+    // commit never met.
     QTest::addColumn<int>("failing");
     QTest::addColumn<bool>("oldIcon");
-    QTest::newRow("autorun.inf, over an old icon copy") << 2 << true;
-    QTest::newRow("autorun.inf, the icon copy new") << 2 << false;
-    QTest::newRow("the icon copy") << 1 << true;
+    QTest::addColumn<bool>("iconRefused");
+    QTest::addColumn<QString>("reason");
+    const QString armed = u"The file is held in place"_s;
+    QTest::newRow("autorun.inf, over an old icon copy") << 2 << true << false << armed;
+    QTest::newRow("autorun.inf, the icon copy new") << 2 << false << false << armed;
+    QTest::newRow("the icon copy") << 1 << true << false << armed;
+    QTest::newRow("the icon copy refused by the medium, before autorun.inf")
+        << 1 << true << true << u"Device or resource busy"_s;
 }
 
 // When autorun.inf fails to go in place after the icon copy did (a file mounted over it, an
@@ -572,7 +590,10 @@ void TestSaveAutorun::failedCommitKeepsBothOldFiles()
 {
     QFETCH(int, failing);
     QFETCH(bool, oldIcon);
-    FakeHost host;
+    QFETCH(bool, iconRefused);
+    QFETCH(QString, reason);
+    RefusingHost host;
+    host.refusesIconCopy = iconRefused;
     host.addDrive(u'c', u"x"_s);
     host.addDrive(u'd');
     host.writeFile(u'd', u"art/disk.png"_s, pictureBytes(Qt::red));
@@ -588,8 +609,7 @@ void TestSaveAutorun::failedCommitKeepsBothOldFiles()
 
     editor::Editor(fields, host).SaveAutorun();
 
-    QCOMPARE(host.messages,
-        QStringList {u"You can't save to c: [x]\r\nReason: The file is held in place"_s});
+    QCOMPARE(host.messages, QStringList {u"You can't save to c: [x]\r\nReason: "_s + reason});
     QCOMPARE(host.readFile(u'c', u"autorun.inf"_s), old);
     QCOMPARE(host.readFile(u'c', u"Autorunc.ico"_s), oldIcon ? "old icon"_ba : QByteArray());
     QCOMPARE(entriesOf(host.root(u'c')), before);
