@@ -58,6 +58,23 @@ ClosestDrive closestDrive(const QList<Drive> &drives, const QStringList &names,
     return closest;
 }
 
+namespace {
+
+// The names that the text after a drive's root gives, below that root.
+PathNames namesBelowRoot(QStringView text)
+{
+    PathNames names;
+    for (const QString &name : pathNames(text, DriveSeparators)) {
+        // A NUL would end the name early at the system's interface and name another file.
+        if (name.contains(QChar(0)))
+            throw Failure::noSuchFile();
+        names << nameOf(name);
+    }
+    return names;
+}
+
+} // namespace
+
 DrivePaths::Location DrivePaths::locate(const QString &drivePath) const
 {
     if (!startsWithDrive(drivePath))
@@ -67,14 +84,15 @@ DrivePaths::Location DrivePaths::locate(const QString &drivePath) const
         known.cbegin(), known.cend(), [letter](const Drive &d) { return d.letter == letter; });
     if (drive == known.cend())
         throw Failure::noSuchFile();
-    Location location {*drive, {}};
-    for (const QString &name : pathNames(QStringView(drivePath).mid(2), DriveSeparators)) {
-        // A NUL would end the name early at the system's interface and name another file.
-        if (name.contains(QChar(0)))
-            throw Failure::noSuchFile();
-        location.names << nameOf(name);
-    }
-    return location;
+    return {*drive, namesBelowRoot(QStringView(drivePath).mid(2))};
+}
+
+DrivePaths::Location DrivePaths::locateForReading(const QString &path) const
+{
+    const std::optional<Share> share = shareOf(path);
+    if (!share)
+        return locate(path);
+    return {share->drive, namesBelowRoot(share->below)};
 }
 
 QString DrivePaths::existing(const QString &drivePath) const

@@ -32,18 +32,33 @@ public:
 
     struct Location
     {
+        // A network share is a drive without a letter, its root the share's.
         Drive drive;
         PathNames names; // below the drive's root, as the text's names encode
     };
-    // The listed drive a drive-form path lies on, and its names. Throws Failure
-    // ("No such file or directory") for a path without a drive or on a drive not listed.
+    // The listed drive a drive-form path lies on, and its names: where a file is written or
+    // deleted. Throws Failure::noSuchFile() for a path without a drive or on a drive not
+    // listed.
     Location locate(const QString &drivePath) const;
+    // Where a file to read lies: as locate(), or on a network share where the platform has
+    // them (shareOf), so that an icon or a program there previews and is copied.
+    Location locateForReading(const QString &path) const;
 
     // The platform path of an existing file or folder, resolved beneath its drive's root at
     // this moment, for a dialog to start in; nothing may be opened by it later.
     QString existing(const QString &drivePath) const;
 
 private:
+    struct Share
+    {
+        Drive drive;
+        QStringView below; // the text after the share's root
+    };
+    // The network share a path names: on Windows "\\server\share\Icons\x.ico" (either slash);
+    // none for any other path, and none on Linux, which mounts shares as drives. Each platform
+    // implements it in its own folder.
+    static std::optional<Share> shareOf(QStringView path);
+
     QList<Drive> known;
 };
 

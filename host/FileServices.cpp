@@ -98,9 +98,20 @@ void FileServices::checkStillThere(const Drive &drive) const
 
 FileServices::Located FileServices::locate(const QString &path)
 {
-    DrivePaths::Location location = operationPaths.locate(path);
-    checkStillThere(location.drive);
-    Opened &drive = opened[location.drive.letter];
+    return rootOf(operationPaths.locate(path));
+}
+
+FileServices::Located FileServices::locateForReading(const QString &path)
+{
+    return rootOf(operationPaths.locateForReading(path));
+}
+
+FileServices::Located FileServices::rootOf(DrivePaths::Location location)
+{
+    // A network share has no letter that could have come to mean another medium.
+    if (!location.drive.letter.isNull())
+        checkStillThere(location.drive);
+    Opened &drive = opened[{location.drive.letter, location.drive.mountPoint}];
     if (!drive.root) {
         drive.listings = std::make_shared<Listings>();
         drive.root = openDrive(location.drive, drive.listings);
@@ -111,7 +122,7 @@ FileServices::Located FileServices::locate(const QString &path)
 std::unique_ptr<TextReader> FileServices::openForReading(const QString &path)
 {
     const Call call(*this);
-    const Located file = locate(path);
+    const Located file = locateForReading(path);
     return textReader(file.root.openFile(file.names));
 }
 
@@ -126,7 +137,7 @@ std::unique_ptr<PendingFile> FileServices::copyFile(
     const QString &source, const QString &destination)
 {
     const Call call(*this);
-    const Located from = locate(source);
+    const Located from = locateForReading(source);
     const std::unique_ptr<InputFile> input = from.root.openFile(from.names);
     const Located to = locate(destination);
     return stageCopy(*input, writableEntry(to.root, to.listings, to.names), armed);
@@ -182,7 +193,7 @@ QImage FileServices::loadPicture(const QString &path)
     if (path.isEmpty())
         return {};
     const Call call(*this);
-    const Located file = locate(path);
+    const Located file = locateForReading(path);
     return loadPictureFrom(*file.root.openFile(file.names));
 }
 

@@ -9,7 +9,8 @@
 namespace host {
 
 // The host's file services over drive-form paths: each path is located on its drive and
-// resolved beneath that drive's root (PlatformFiles.h). Every host owns one through FileHost,
+// resolved beneath that drive's root (PlatformFiles.h); a file that is only read may also lie
+// on a network share, whose root stands in for a drive's. Every host owns one through FileHost,
 // the tests' host included, so tests exercise the same path rules. The functions are those of
 // Host; see there.
 class FileServices
@@ -54,8 +55,12 @@ private:
         std::shared_ptr<Listings> listings;
     };
 
-    // Where `path` lies, its drive's root opened for the operation under way.
+    // Where `path` lies, its drive's root opened for the operation under way: on a listed drive,
+    // where files are written and deleted (locate); for a file to read, also on a network share
+    // (locateForReading). rootOf opens each root once per operation.
     Located locate(const QString &path);
+    Located locateForReading(const QString &path);
+    Located rootOf(DrivePaths::Location location);
     // Fails with MediumGone unless the drive's letter still means the medium it did.
     void checkStillThere(const Drive &drive) const;
 
@@ -64,7 +69,8 @@ private:
     // The drives as the operation under way began: within it a letter means the medium it
     // meant then.
     DrivePaths operationPaths;
-    std::map<QChar, Opened> opened; // by letter, while an operation runs
+    // By letter and root (a share's has no letter), while an operation runs.
+    std::map<std::pair<QChar, QString>, Opened> opened;
     std::shared_ptr<FileFaults> armed = std::make_shared<FileFaults>();
 };
 

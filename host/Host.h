@@ -13,8 +13,10 @@
 namespace host {
 
 // Paths handed to the host are in drive form ("e:\Icons\Disk.ico", either slash); the host
-// maps them to the platform's own paths and never lets one leave its drive. Every service
-// throws Failure when it fails.
+// maps them to the platform's own paths and never lets one leave its drive. On Windows a file
+// that is only read (a text, a picture, a copy's source) may also lie on a network share
+// ("\\server\share\x.ico"); what is written, deleted or held for deletion lies on a listed
+// drive. Every service throws Failure when it fails.
 
 // Of each line a TextReader keeps at most this many UTF-16 units; the rest is read past without
 // being stored, so one endless line costs time, never memory. That is enough for a

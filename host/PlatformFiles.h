@@ -15,9 +15,9 @@ namespace host {
 // it (DriveFiles, Staging): which spelling of a name to act on, the checks
 // before removing every spelling, the temporary names, the write loop, putting two new files
 // in place as one. A platform implements openDrive() with the classes below, mediumFull(), and
-// DrivePaths::drivePath() and driveFormOf() (platform paths as drive-form paths). Every failure
-// throws Failure with one line a user can read (Failure.h's descriptions where no system error is
-// behind it).
+// DrivePaths::drivePath() and driveFormOf() (platform paths as drive-form paths) and shareOf()
+// (the network share a path names). Every failure throws Failure with one line a user can read
+// (Failure.h's descriptions where no system error is behind it).
 //
 // What both platforms guarantee:
 // - Every call works beneath a drive's root folder opened once per operation (OpenedDrive),

@@ -17,6 +17,12 @@ bool isNativePath(QStringView text)
 
 } // namespace
 
+// Linux mounts a network share as a drive of its own: no path names one otherwise.
+std::optional<DrivePaths::Share> DrivePaths::shareOf(QStringView)
+{
+    return std::nullopt;
+}
+
 QString DrivePaths::drivePath(const QString &text, const QString &drive) const
 {
     if (text.isEmpty() || startsWithDrive(text))

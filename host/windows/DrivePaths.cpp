@@ -1,12 +1,55 @@
 #include "host/DrivePaths.h"
 
+#include <QStringBuilder>
+
 namespace host {
+
+namespace {
+
+// Whether the text begins as a network path does ("\\server\share\x.ico"), naming no drive.
+bool startsWithServer(QStringView text)
+{
+    return text.startsWith(u"\\\\") || text.startsWith(u"//");
+}
+
+// Where the name that starts at `from` ends: at the next separator, or at the end of the text.
+qsizetype nameEnd(QStringView text, qsizetype from)
+{
+    while (from < text.size() && !DriveSeparators.contains(text[from]))
+        ++from;
+    return from;
+}
+
+} // namespace
+
+// "\\server\share\names": a server and a share, each a name of its own. "\\.\" and "\\?\" name
+// the system's devices and namespaces, never a share; neither name is "." or "..", and a NUL
+// would end either early at the system's interface.
+std::optional<DrivePaths::Share> DrivePaths::shareOf(QStringView path)
+{
+    if (!startsWithServer(path))
+        return std::nullopt;
+    const qsizetype serverEnd = nameEnd(path, 2);
+    if (serverEnd == path.size())
+        return std::nullopt;
+    const qsizetype shareEnd = nameEnd(path, serverEnd + 1);
+    const QStringView server = path.sliced(2, serverEnd - 2);
+    const QStringView share = path.sliced(serverEnd + 1, shareEnd - serverEnd - 1);
+    const auto isName = [](QStringView name) {
+        return !name.isEmpty() && name != u"." && name != u".." && name != u"?"
+            && !name.contains(QChar(0));
+    };
+    if (!isName(server) || !isName(share))
+        return std::nullopt;
+    Drive root;
+    root.mountPoint = u"\\\\" % server % u'\\' % share % u'\\';
+    return Share {root, path.sliced(shareEnd)};
+}
 
 QString DrivePaths::drivePath(const QString &text, const QString &drive) const
 {
     // A UNC path names no drive and stays as typed, as a drive-form path does.
-    if (text.isEmpty() || startsWithDrive(text) || text.startsWith(QLatin1String("\\\\"))
-        || text.startsWith(QLatin1String("//")))
+    if (text.isEmpty() || startsWithDrive(text) || startsWithServer(text))
         return text;
     const bool rooted = text.startsWith(u'\\') || text.startsWith(u'/');
     return drive + (rooted ? QString() : QStringLiteral("\\")) + text;

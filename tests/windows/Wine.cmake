@@ -4,11 +4,13 @@
 # tests/CMakeLists.txt, which leaves out the tests that are about Linux.
 include(${PROJECT_SOURCE_DIR}/cmake/WindowsRuntime.cmake)
 
-# The tests of what Windows itself does: the Windows host, and the window font as drawn.
+# The tests of what Windows itself does: the Windows host, and the window font as drawn;
+# the editor and the icon's Open dialog on a network share.
 foreach(name tst_ansicodepage tst_winfailures tst_windowfont tst_windrives tst_winfiles
              tst_winopendialog)
     tarnwick_test(windows ${name} tarnwick_host Qt6::Widgets)
 endforeach()
+tarnwick_test(windows tst_winshares tarnwick_ui tarnwick_testsupport)
 
 set(wine_prefix ${PROJECT_BINARY_DIR}/wine-prefix)
 add_test(NAME wine_prefix COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/wine-prefix.sh ${wine_prefix})

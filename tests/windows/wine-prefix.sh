@@ -8,7 +8,9 @@
 #       link to its own folder "sub", "outside" a link out of the drive;
 #   u:  a CD drive without a disc;
 #   com9: a serial port that is a file off the drives, so that a test sees whether a device
-#       name was opened.
+#       name was opened;
+# and the network share \\tarnserver\art (dosdevices/unc/), a folder beside the prefix holding
+# the program's icon as Disk.ico, a folder Sub, and "outside", a link out of the share.
 #
 #   wine-prefix.sh PREFIX          set up and start the server
 #   wine-prefix.sh --stop PREFIX   stop the server
@@ -44,6 +46,10 @@ ln -sfn "$drives/outside" "$drives/t/outside"
 ln -sfn "$drives/t" "$prefix/dosdevices/t:"
 ln -sfn "$drives/no-disc" "$prefix/dosdevices/u:"
 ln -sfn "$drives/com9" "$prefix/dosdevices/com9"
+mkdir -p "$drives/share/Sub" "$prefix/dosdevices/unc/tarnserver"
+cp "$(dirname "$0")/../../resources/tarnwick.ico" "$drives/share/Disk.ico"
+ln -sfn "$drives/outside" "$drives/share/outside"
+ln -sfn "$drives/share" "$prefix/dosdevices/unc/tarnserver/art"
 
 # Every Wine process here has its output in a log: a wine server it starts stays behind,
 # and would keep ctest waiting for the end of the output it inherited.
