@@ -46,5 +46,8 @@ inline constexpr char LeadsOutside[] = "The path leads outside the drive";
 inline constexpr char MediumGone[] = "The drive's medium is no longer there";
 // A value with a line break, which would write lines of its own into the file.
 inline constexpr char LineBreakInPath[] = "The path holds a line break";
+// A medium on which a call has not returned in time (a hung network share, a stalled FUSE
+// server, a failing stick retrying its reads): it counts as not ready.
+inline constexpr char DriveDoesNotAnswer[] = "The drive does not answer";
 
 } // namespace host

@@ -3,6 +3,7 @@
 #include "host/FileOps.h"
 #include "host/Pictures.h"
 #include "host/TextFiles.h"
+#include "host/WorkerFiles.h"
 
 #include <algorithm>
 
@@ -37,6 +38,7 @@ FileServices::~FileServices() = default;
 void FileServices::setDrives(QList<Drive> drives)
 {
     paths.setDrives(std::move(drives));
+    workers.keepOnly(paths.drives());
 }
 
 void FileServices::beginOperation()
@@ -65,7 +67,7 @@ FileServices::Located FileServices::locate(const QString &path)
         throw Failure(QString::fromLatin1(MediumGone));
     std::unique_ptr<OpenedDrive> &root = opened[location.drive.letter];
     if (!root)
-        root = openDrive(location.drive);
+        root = openDriveOn(workers.of(location.drive), location.drive);
     return {*root, std::move(location.names)};
 }
 

@@ -2,13 +2,16 @@
 
 #include "host/DrivePaths.h"
 #include "host/Host.h"
+#include "host/MediumWorker.h"
 
 #include <map>
 
 namespace host {
 
 // The host's file services over drive-form paths: each path is located on its drive and
-// resolved beneath that drive's root (PlatformFiles.h). Every host owns one through FileHost,
+// resolved beneath that drive's root (PlatformFiles.h), every call on a medium made on that
+// medium's worker (WorkerFiles.h), so that a medium that does not answer fails the call
+// instead of freezing the caller. Every host owns one through FileHost,
 // the tests' host included, so tests exercise the same path rules. The functions are those of
 // Host; see there.
 class FileServices
@@ -48,6 +51,7 @@ private:
     Located locate(const QString &path);
 
     DrivePaths paths;
+    MediumWorkers workers;
     int operations = 0;
     // The drives as the operation under way began: within it a letter means the medium it
     // meant then.
