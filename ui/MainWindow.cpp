@@ -149,6 +149,10 @@ MainWindow::MainWindow(host::Host &system, QWidget *parent)
     editor::ShowEnabledIcon(*this);
     connectEvents();
     driveList->setFocus();
+    waiting = std::make_unique<BusyWait>(*this, *quitButton, guard, [this] {
+        if (starting)
+            show();
+    });
 }
 
 MainWindow::~MainWindow() = default;
@@ -250,7 +254,9 @@ void MainWindow::start()
     winId();
     centre();
     windowHandle()->installEventFilter(this);
+    starting = true;
     guard.run([this] { loadDrive(); });
+    starting = false;
     show();
     checker->start();
 }
