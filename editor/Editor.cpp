@@ -132,7 +132,7 @@ void Editor::readAutorun(host::TextReader &file)
     const QString drive = fields.drive();
     PendingValues pending(fields, system);
     qsizetype unknownLines = 0;
-    host::skipOnFailure([&] {
+    host::skipOnFailureWhileAnswering([&] {
         QString text;
         while (file.readLine(text)) {
             const AutorunLine line = ReadAutorunLine(text, drive);

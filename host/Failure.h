@@ -26,14 +26,6 @@ private:
     QByteArray utf8;
 };
 
-// Runs a step whose failure is skipped: the operation goes on with its next step.
-template<typename Step> void skipOnFailure(Step step)
-{
-    try {
-        step();
-    } catch (const Failure &) { }
-}
-
 // Descriptions for failures that have no system error behind them.
 inline constexpr char NoSuchFile[] = "No such file or directory";
 inline constexpr char NotRegularFile[] = "Not a regular file";
@@ -49,5 +41,33 @@ inline constexpr char LineBreakInPath[] = "The path holds a line break";
 // A medium on which a call has not returned in time (a hung network share, a stalled FUSE
 // server, a failing stick retrying its reads): it counts as not ready.
 inline constexpr char DriveDoesNotAnswer[] = "The drive does not answer";
+
+// What a call on a medium that does not answer throws.
+class NotAnswering : public Failure
+{
+public:
+    NotAnswering()
+        : Failure(QString::fromLatin1(DriveDoesNotAnswer))
+    { }
+};
+
+// Runs a step whose failure is skipped: the operation goes on with its next step.
+template<typename Step> void skipOnFailure(Step step)
+{
+    try {
+        step();
+    } catch (const Failure &) { }
+}
+
+// The same for a step on the operation's own medium, unless that medium does not answer: it
+// is then not ready, and the operation leaves for its failure path.
+template<typename Step> void skipOnFailureWhileAnswering(Step step)
+{
+    try {
+        step();
+    } catch (const NotAnswering &) {
+        throw;
+    } catch (const Failure &) { }
+}
 
 } // namespace host

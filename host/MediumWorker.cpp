@@ -54,6 +54,11 @@ void setAnswerWaiting(AnswerWaiting *waiting)
     waitingStrategy = waiting;
 }
 
+void unsetAnswerWaiting(AnswerWaiting *waiting)
+{
+    waitingStrategy.compare_exchange_strong(waiting, nullptr);
+}
+
 class MediumWorker::State
 {
 public:

@@ -48,6 +48,8 @@ public:
 
 // How every call waits from now on; none to block.
 void setAnswerWaiting(AnswerWaiting *waiting);
+// Calls block again, unless a strategy other than `waiting` has been set since.
+void unsetAnswerWaiting(AnswerWaiting *waiting);
 
 // The thread on which one medium's file-system calls run, one after another, while the
 // calling thread waits for each with a deadline. A call that does not return in time is left
@@ -65,8 +67,8 @@ public:
     MediumWorker &operator=(const MediumWorker &) = delete;
 
     // Runs `work` on the worker's thread and gives what it returns, or throws what it throws.
-    // Throws Failure (DriveDoesNotAnswer) when it has not returned within `time`, or at once
-    // while an earlier call has not. Work left to return by itself keeps what it captured, and
+    // Throws NotAnswering when it has not returned within `time`, or at once while an earlier
+    // call has not. Work left to return by itself keeps what it captured, and
     // it and its result are destroyed on the worker's thread, so it must own what it uses.
     template<typename Work>
     std::invoke_result_t<Work &> call(Work work, std::chrono::milliseconds time = answerTime());
@@ -140,7 +142,7 @@ std::invoke_result_t<Work &> MediumWorker::call(Work work, std::chrono::millisec
 
     const auto job = std::make_shared<Call>(std::move(work));
     if (!handOver(job, time))
-        throw Failure(QString::fromLatin1(DriveDoesNotAnswer));
+        throw NotAnswering();
     if (job->failure)
         std::rethrow_exception(job->failure);
     if constexpr (!std::is_void_v<Result>)

@@ -77,7 +77,7 @@ BusyWait::BusyWait(QDialog &window, const QAbstractButton &quit, const Operation
 
 BusyWait::~BusyWait()
 {
-    host::setAnswerWaiting(nullptr);
+    host::unsetAnswerWaiting(this);
 }
 
 bool BusyWait::waitFor(host::PendingAnswer &answer, QDeadlineTimer deadline)

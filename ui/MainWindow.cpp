@@ -244,6 +244,7 @@ void MainWindow::connectEvents()
         [this] { guard.runUnlessBusy([this] { operations.SyncFields(); }); });
     connect(&system, &host::Host::drivesChanged, this, [this] { guard.drivesChanged(); });
     connect(quitButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(this, &QDialog::finished, this, [this] { closed = true; });
     connect(iconText, &QLineEdit::textChanged, iconPreview, &QLabel::setAccessibleDescription);
 }
 
@@ -257,6 +258,9 @@ void MainWindow::start()
     starting = true;
     guard.run([this] { loadDrive(); });
     starting = false;
+    // Closed while that load waited for its medium.
+    if (closed)
+        return;
     show();
     checker->start();
 }

@@ -85,6 +85,7 @@ private:
     // How the window waits for a medium; made once the controls are there.
     std::unique_ptr<BusyWait> waiting;
     bool starting = false; // while start() loads the first drive
+    bool closed = false; // the window has been closed: the program ends
     // The medium of the selected drive as the window took it (start() loads the drive the
     // list starts on). A drive is its medium, not its letter: an entry that names another
     // medium now is a drive that went away.
