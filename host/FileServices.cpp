@@ -119,13 +119,13 @@ QString FileServices::fromNativePath(const QString &text) const
     return isNativePath(text) ? paths.drivePath(text, QString()) : text;
 }
 
-QString FileServices::medium(const QString &driveEntry) const
+std::optional<Drive> FileServices::medium(const QString &driveEntry) const
 {
     for (const Drive &drive : paths.drives()) {
         if (DriveEntry(drive).left(2) == driveEntry.left(2))
-            return QString::number(drive.device) + u' ' + drive.mountPoint;
+            return drive;
     }
-    return {};
+    return std::nullopt;
 }
 
 QImage FileServices::loadPicture(const QString &path)

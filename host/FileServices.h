@@ -36,7 +36,7 @@ public:
     QString drivePath(const QString &text, const QString &drive) const;
     QString fromNativePath(const QString &text) const;
     QImage loadPicture(const QString &path);
-    QString medium(const QString &driveEntry) const;
+    std::optional<Drive> medium(const QString &driveEntry) const;
 
     // Host::Operation: while one runs, each drive's root is opened once and kept, and each
     // letter means the medium it meant when the operation began.

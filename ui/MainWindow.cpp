@@ -299,8 +299,14 @@ void MainWindow::followDrives()
     // went away does the list move to the current drive and load it. The letter may have
     // come back for another medium meanwhile (while a box of the old one's load was open):
     // that one was never loaded, and OK must not write the old one's values to it.
-    if (fillDriveList(editor::DriveRoot(drive())) && system.medium(drive()) == selectedMedium)
-        return;
+    if (fillDriveList(editor::DriveRoot(drive()))) {
+        const std::optional<host::Drive> now = system.medium(drive());
+        if (now && selectedMedium && host::sameMedium(*now, *selectedMedium)) {
+            if (selectedMedium->device == 0)
+                selectedMedium = now;
+            return;
+        }
+    }
     fillDriveList(editor::DriveRoot(system.currentDrive()));
     loadDrive();
 }

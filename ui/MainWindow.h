@@ -87,9 +87,9 @@ private:
     bool starting = false; // while start() loads the first drive
     bool closed = false; // the window has been closed: the program ends
     // The medium of the selected drive as the window took it (start() loads the drive the
-    // list starts on). A drive is its medium, not its letter: an entry that names another
-    // medium now is a drive that went away.
-    QString selectedMedium;
+    // list starts on), with its device once that is known. A drive is its medium, not its
+    // letter: an entry that names another medium now is a drive that went away.
+    std::optional<host::Drive> selectedMedium;
     // The outer size the window was last centred with.
     QSize centredOuterSize;
 
