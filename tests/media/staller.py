@@ -51,7 +51,9 @@ class Staller(Operations):
             with open(os.path.join(self.control, "calls"), "a") as calls:
                 calls.write(f"{operation} {path}\n")
         command = self._command()
-        if not (command and len(command) == 2 and fnmatch.fnmatchcase(operation, command[0])
+        # Starting and stopping the file system are no calls on it.
+        if operation in ("init", "destroy") or not (
+                command and len(command) == 2 and fnmatch.fnmatchcase(operation, command[0])
                 and fnmatch.fnmatchcase(os.path.basename(path), command[1])):
             return super().__call__(operation, path, *arguments)
         # "stalled" goes only once the call is done: the test then knows the medium is quiet.
