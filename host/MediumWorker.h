@@ -26,14 +26,12 @@ void setAnswerTime(std::chrono::milliseconds time);
 class PendingAnswer
 {
 public:
+    virtual ~PendingAnswer() = default;
     // Blocks until the answer has come or `deadline` has passed; whether it came.
     virtual bool wait(QDeadlineTimer deadline) = 0;
     // `wake` runs on the worker's thread as the answer comes, or here at once when it came
     // already; an empty one stops that.
     virtual void onArrival(std::function<void()> wake) = 0;
-
-protected:
-    ~PendingAnswer() = default;
 };
 
 // How a thread waits for a medium's answer: blocked, unless a strategy is set. The window's
