@@ -29,8 +29,9 @@ namespace {
 // Longer than any call of these tests that is meant to answer takes on the busiest machine,
 // and shorter than the medium holds a call the test forgets to let go.
 constexpr auto Generous = 30s;
-// A call held longer counts as not answering; the tests never measure it.
-constexpr auto Short = 200ms;
+// A held call is given up on after this, within an operation whose other calls answer at
+// once; the tests never measure it.
+constexpr auto Short = 1s;
 
 const QByteArray OldAutorun = "[autorun]\r\nopen=old.exe\r\n";
 const QByteArray ClosingNote = "closing while the medium does not answer";
@@ -139,8 +140,8 @@ private Q_SLOTS:
 
 private:
     // Gets `operation` of drive e: under way (its drive loaded before, its fields set), with
-    // its call held, and runs it.
-    void act(Operation operation);
+    // its call held, and runs it, each call of it given `answerTime`.
+    void act(Operation operation, std::chrono::milliseconds answerTime = Generous);
     void pick(QChar letter);
     // Once the medium has let its held call go: whether it answers again.
     bool answersAgain();
@@ -184,29 +185,32 @@ void TestStalledMedium::pick(QChar letter)
     }
 }
 
-void TestStalledMedium::act(Operation operation)
+void TestStalledMedium::act(Operation operation, std::chrono::milliseconds answerTime)
 {
     auto *ok = control<QPushButton>(*window, u"OK"_s);
     switch (operation) {
     case Operation::Load:
         medium.hold(u"read"_s, u"autorun.inf"_s);
-        pick(u'e');
         break;
     case Operation::Save:
         pick(u'e');
         window->setRun(u"new.exe"_s);
         window->setEnabledRun(1);
         medium.hold(u"write"_s, u".autorun.inf.*"_s);
-        QTest::mouseClick(ok, Qt::LeftButton);
         break;
     case Operation::Removal:
         pick(u'e');
         control<QCheckBox>(*window, u"EnabledAll"_s)->setChecked(false);
         system->answerQuestion(true);
         medium.hold(u"unlink"_s, u"autorun.inf"_s);
-        QTest::mouseClick(ok, Qt::LeftButton);
         break;
     }
+    host::setAnswerTime(answerTime);
+    if (operation == Operation::Load)
+        pick(u'e');
+    else
+        QTest::mouseClick(ok, Qt::LeftButton);
+    host::setAnswerTime(Generous);
 }
 
 bool TestStalledMedium::answersAgain()
@@ -317,9 +321,8 @@ void TestStalledMedium::operationGoesNotReady()
     QFETCH(int, questions);
     QFETCH(bool, enabledAll);
     window->start();
-    host::setAnswerTime(Short);
 
-    act(operation);
+    act(operation, Short);
     QVERIFY(medium.holding());
     QCOMPARE(system->messages, messages);
     QCOMPARE(system->questions.size(), questions);
@@ -339,8 +342,7 @@ void TestStalledMedium::operationGoesNotReady()
 void TestStalledMedium::otherDrivesWorkMeanwhile()
 {
     window->start();
-    host::setAnswerTime(Short);
-    act(Operation::Load);
+    act(Operation::Load, Short);
     QCOMPARE(window->enabledAll(), 0);
 
     pick(u'f');
@@ -358,10 +360,8 @@ void TestStalledMedium::otherDrivesWorkMeanwhile()
 void TestStalledMedium::stuckDriveFailsAtOnce()
 {
     window->start();
-    host::setAnswerTime(Short);
-    act(Operation::Load);
+    act(Operation::Load, Short);
     pick(u'f');
-    host::setAnswerTime(Generous);
     const qsizetype calls = medium.calls();
 
     pick(u'e');
