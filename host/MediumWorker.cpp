@@ -15,7 +15,8 @@ namespace {
 constexpr std::chrono::milliseconds DefaultAnswerTime {5000};
 // A call usually returns within microseconds, and an operation's next call follows as soon:
 // each side waits that long awake before it sleeps, which spares a sleep and a wake-up (tens
-// of microseconds each) per call.
+// of microseconds each) per call. Waiting awake, it leaves its core to any other thread that
+// is ready to run, the other side among them on a busy machine.
 constexpr qint64 CallerSpinNanoseconds = 50'000;
 constexpr qint64 WorkerSpinNanoseconds = 100'000;
 
@@ -33,6 +34,7 @@ template<typename Ready> bool spinUntil(Ready ready, qint64 nanoseconds)
             if (ready())
                 return true;
         }
+        QThread::yieldCurrentThread();
     } while (clock.nsecsElapsed() < nanoseconds);
     return ready();
 }
