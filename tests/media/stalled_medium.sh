@@ -15,7 +15,7 @@ require_mount_namespace
 # Debian's fusepy, for the system's Python (not one of a virtual environment).
 python=/usr/bin/python3
 if ! "$python" -c 'import fusepy' 2>/dev/null; then
-    echo "SKIP: no FUSE for the stalling medium (apt-get install python3-fusepy fuse3)"
+    echo "SKIP: no FUSE for the stalling medium (apt-get install python3-fusepy)"
     exit 77
 fi
 if [ ! -c /dev/fuse ]; then
