@@ -26,6 +26,14 @@ private:
     QByteArray utf8;
 };
 
+// Runs a step whose failure is skipped: the operation goes on with its next step.
+template<typename Step> void skipOnFailure(Step step)
+{
+    try {
+        step();
+    } catch (const Failure &) { }
+}
+
 // Descriptions for failures that have no system error behind them.
 inline constexpr char NoSuchFile[] = "No such file or directory";
 inline constexpr char NotRegularFile[] = "Not a regular file";
@@ -50,14 +58,6 @@ public:
         : Failure(QString::fromLatin1(DriveDoesNotAnswer))
     { }
 };
-
-// Runs a step whose failure is skipped: the operation goes on with its next step.
-template<typename Step> void skipOnFailure(Step step)
-{
-    try {
-        step();
-    } catch (const Failure &) { }
-}
 
 // The same for a step on the operation's own medium, unless that medium does not answer: it
 // is then not ready, and the operation leaves for its failure path.

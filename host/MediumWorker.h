@@ -66,8 +66,8 @@ public:
 
     // Runs `work` on the worker's thread and gives what it returns, or throws what it throws.
     // Throws NotAnswering when it has not returned within `time`, or at once while an earlier
-    // call has not. Work left to return by itself keeps what it captured, and
-    // it and its result are destroyed on the worker's thread, so it must own what it uses.
+    // call has not. Work left to return by itself keeps what it captured; it and its result
+    // are destroyed on the worker's thread, so it must own what it uses.
     template<typename Work>
     std::invoke_result_t<Work &> call(Work work, std::chrono::milliseconds time = answerTime());
 
