@@ -59,8 +59,9 @@ public:
     { }
 };
 
-// The same for a step on the operation's own medium, unless that medium does not answer: it
-// is then not ready, and the operation leaves for its failure path.
+// Runs a step on the operation's own medium whose failure is skipped, as skipOnFailure does,
+// unless the medium does not answer: it is then not ready, and the operation leaves for its
+// failure path.
 template<typename Step> void skipOnFailureWhileAnswering(Step step)
 {
     try {
