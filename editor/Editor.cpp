@@ -97,7 +97,7 @@ void Editor::readAutorun(host::TextReader &file)
     const QString drive = fields.drive();
     RecentPictures pictures(system);
     qsizetype unknownLines = 0;
-    host::skipOnFailure([&] {
+    host::skipOnFailureWhileAnswering([&] {
         QString text;
         while (file.readLine(text)) {
             const AutorunLine line = ReadAutorunLine(text, drive);

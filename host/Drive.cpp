@@ -4,7 +4,7 @@ namespace host {
 
 bool sameMedium(const Drive &a, const Drive &b)
 {
-    return a.device == b.device && a.mountPoint == b.mountPoint;
+    return a.mountPoint == b.mountPoint && (a.device == b.device || a.device == 0 || b.device == 0);
 }
 
 QString DriveEntry(const Drive &drive)

@@ -52,6 +52,30 @@ inline constexpr char LeadsOutside[] = "The path leads outside the drive";
 inline constexpr char MediumGone[] = "The drive's medium is no longer there";
 // A value with a line break, which would write lines of its own into the file.
 inline constexpr char LineBreakInPath[] = "The path holds a line break";
+// A medium on which a call has not returned in time (a hung network share, a stalled FUSE
+// server, a failing stick retrying its reads): it counts as not ready.
+inline constexpr char DriveDoesNotAnswer[] = "The drive does not answer";
+
+// What a call on a medium that does not answer throws.
+class NotAnswering : public Failure
+{
+public:
+    NotAnswering()
+        : Failure(QString::fromLatin1(DriveDoesNotAnswer))
+    { }
+};
+
+// Runs a step on the operation's own medium whose failure is skipped, as skipOnFailure does,
+// unless the medium does not answer: it is then not ready, and the operation leaves for its
+// failure path.
+template<typename Step> void skipOnFailureWhileAnswering(Step step)
+{
+    try {
+        step();
+    } catch (const NotAnswering &) {
+        throw;
+    } catch (const Failure &) { }
+}
 
 // Whether a failure says that the file is not there, as every platform describes a missing
 // file: for a step that reads a missing file as one with nothing in it.

@@ -48,7 +48,7 @@ QImage FileHost::loadPicture(const QString &path)
     return files.loadPicture(path);
 }
 
-QString FileHost::medium(const QString &driveEntry) const
+std::optional<Drive> FileHost::medium(const QString &driveEntry) const
 {
     return files.medium(driveEntry);
 }

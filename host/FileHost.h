@@ -23,7 +23,7 @@ public:
     QString drivePath(const QString &text, const QString &drive) const override;
     QString fromNativePath(const QString &text) override;
     QImage loadPicture(const QString &path) override;
-    QString medium(const QString &driveEntry) const override;
+    std::optional<Drive> medium(const QString &driveEntry) const override;
 
 protected:
     // The drives paths lie on, in letter order: the file services take them, then

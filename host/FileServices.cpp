@@ -3,6 +3,7 @@
 #include "host/FileOps.h"
 #include "host/Pictures.h"
 #include "host/TextFiles.h"
+#include "host/WorkerFiles.h"
 
 #include <algorithm>
 
@@ -69,6 +70,7 @@ FileServices::~FileServices() = default;
 void FileServices::setDrives(QList<Drive> drives)
 {
     paths.setDrives(std::move(drives));
+    workers.keepOnly(paths.drives());
 }
 
 void FileServices::beginOperation()
@@ -114,7 +116,7 @@ FileServices::Located FileServices::rootOf(DrivePaths::Location location)
     Opened &drive = opened[{location.drive.letter, location.drive.mountPoint}];
     if (!drive.root) {
         drive.listings = std::make_shared<Listings>();
-        drive.root = openDrive(location.drive, drive.listings);
+        drive.root = openDriveOn(workers.of(location.drive), location.drive, drive.listings);
     }
     return {location.drive, *drive.root, drive.listings, std::move(location.names)};
 }
@@ -179,13 +181,13 @@ QString FileServices::fromNativePath(const QString &text)
     return named;
 }
 
-QString FileServices::medium(const QString &driveEntry) const
+std::optional<Drive> FileServices::medium(const QString &driveEntry) const
 {
     for (const Drive &drive : paths.drives()) {
         if (DriveEntry(drive).left(2) == driveEntry.left(2))
-            return QString::number(drive.device) + u' ' + drive.mountPoint;
+            return drive;
     }
-    return {};
+    return std::nullopt;
 }
 
 QImage FileServices::loadPicture(const QString &path)

@@ -3,14 +3,17 @@
 #include "host/DrivePaths.h"
 #include "host/FileFaults.h"
 #include "host/Host.h"
+#include "host/MediumWorker.h"
 
 #include <map>
 
 namespace host {
 
 // The host's file services over drive-form paths: each path is located on its drive and
-// resolved beneath that drive's root (PlatformFiles.h); a file that is only read may also lie
-// on a network share, whose root stands in for a drive's. Every host owns one through FileHost,
+// resolved beneath that drive's root (PlatformFiles.h), every call on a medium made on that
+// medium's worker (WorkerFiles.h), so that a medium that does not answer fails the call
+// instead of freezing the caller. A file that is only read may also lie on a network share,
+// whose root stands in for a drive's. Every host owns one through FileHost,
 // the tests' host included, so tests exercise the same path rules. The functions are those of
 // Host; see there.
 class FileServices
@@ -35,7 +38,7 @@ public:
     QString drivePath(const QString &text, const QString &drive) const;
     QString fromNativePath(const QString &text);
     QImage loadPicture(const QString &path);
-    QString medium(const QString &driveEntry) const;
+    std::optional<Drive> medium(const QString &driveEntry) const;
 
     // Host::Operation: while one runs, each drive's root is opened once and kept, and each
     // letter means the medium it meant when the operation began.
@@ -65,6 +68,7 @@ private:
     void checkStillThere(const Drive &drive) const;
 
     DrivePaths paths;
+    MediumWorkers workers;
     int operations = 0;
     // The drives as the operation under way began: within it a letter means the medium it
     // meant then.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/Drive.h"
 #include "host/Failure.h"
 
 #include <QImage>
@@ -9,6 +10,7 @@
 #include <QStringList>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 
 namespace host {
 
@@ -169,10 +171,10 @@ public:
     virtual QStringList driveEntries() const = 0;
     // The entry of the drive holding the working directory, else that of c:.
     virtual QString currentDrive() const = 0;
-    // The medium behind a listed drive entry, its device and mount: equal for two entries only
-    // when they name the same medium; empty for an entry not listed. A letter that comes back
-    // for another medium gives another value.
-    virtual QString medium(const QString &driveEntry) const = 0;
+    // The medium behind a listed drive entry, as its drive, whose device and mount tell it
+    // apart (sameMedium); none for an entry not listed. A letter that comes back for another
+    // medium gives another medium.
+    virtual std::optional<Drive> medium(const QString &driveEntry) const = 0;
 
     virtual void showOpen(OpenDialog &dialog) = 0;
 

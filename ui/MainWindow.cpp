@@ -149,6 +149,10 @@ MainWindow::MainWindow(host::Host &system, QWidget *parent)
     editor::ShowEnabledIcon(*this);
     connectEvents();
     driveList->setFocus();
+    waiting = std::make_unique<BusyWait>(*this, *quitButton, guard, [this] {
+        if (starting)
+            show();
+    });
 }
 
 MainWindow::~MainWindow() = default;
@@ -240,6 +244,7 @@ void MainWindow::connectEvents()
         [this] { guard.runUnlessBusy([this] { operations.SyncFields(); }); });
     connect(&system, &host::Host::drivesChanged, this, [this] { guard.drivesChanged(); });
     connect(quitButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(this, &QDialog::finished, this, [this] { closed = true; });
     connect(iconText, &QLineEdit::textChanged, iconPreview, &QLabel::setAccessibleDescription);
 }
 
@@ -250,7 +255,12 @@ void MainWindow::start()
     winId();
     centre();
     windowHandle()->installEventFilter(this);
+    starting = true;
     guard.run([this] { loadDrive(); });
+    starting = false;
+    // Closed while that load waited for its medium.
+    if (closed)
+        return;
     show();
     checker->start();
 }
@@ -289,8 +299,14 @@ void MainWindow::followDrives()
     // went away does the list move to the current drive and load it. The letter may have
     // come back for another medium meanwhile (while a box of the old one's load was open):
     // that one was never loaded, and OK must not write the old one's values to it.
-    if (fillDriveList(editor::DriveRoot(drive())) && system.medium(drive()) == selectedMedium)
-        return;
+    if (fillDriveList(editor::DriveRoot(drive()))) {
+        const std::optional<host::Drive> now = system.medium(drive());
+        if (now && selectedMedium && host::sameMedium(*now, *selectedMedium)) {
+            if (selectedMedium->device == 0)
+                selectedMedium = now;
+            return;
+        }
+    }
     fillDriveList(editor::DriveRoot(system.currentDrive()));
     loadDrive();
 }

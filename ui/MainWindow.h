@@ -3,11 +3,13 @@
 #include "editor/Editor.h"
 #include "editor/Fields.h"
 #include "host/Host.h"
+#include "ui/BusyWait.h"
 #include "ui/OperationGuard.h"
 
 #include <QDialog>
 #include <array>
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -31,7 +33,8 @@ public:
     ~MainWindow() override;
 
     // The window's load: centre on the screen, load the drive the list starts on, show,
-    // then start the consistency tick.
+    // then start the consistency tick. A load that waits for its medium shows the window
+    // meanwhile.
     void start();
 
     QString drive() const override;
@@ -83,10 +86,14 @@ private:
     host::Host &system;
     editor::Editor operations;
     OperationGuard guard {[this] { followDrives(); }};
+    // How the window waits for a medium; made once the controls are there.
+    std::unique_ptr<BusyWait> waiting;
+    bool starting = false; // while start() loads the first drive
+    bool closed = false; // the window has been closed: the program ends
     // The medium of the selected drive as the window took it (start() loads the drive the
-    // list starts on). A drive is its medium, not its letter: an entry that names another
-    // medium now is a drive that went away.
-    QString selectedMedium;
+    // list starts on), with its device once that is known. A drive is its medium, not its
+    // letter: an entry that names another medium now is a drive that went away.
+    std::optional<host::Drive> selectedMedium;
     // The outer size the window was last centred with.
     QSize centredOuterSize;
 

@@ -32,15 +32,16 @@ void OperationGuard::runOperation(const std::function<void()> &handler)
     struct Running
     {
         int &depth;
-        explicit Running(int &depth)
+        Running(int &depth, QElapsedTimer &started)
             : depth(depth)
         {
-            ++depth;
+            if (depth++ == 0)
+                started.start();
         }
         ~Running() { --depth; }
         Running(const Running &) = delete;
         Running &operator=(const Running &) = delete;
-    } running(depth);
+    } running(depth, started);
     handler();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <functional>
 
 namespace ui {
@@ -23,6 +24,8 @@ public:
     // The drive list changed: followed now, or once the running operation has returned.
     // Changes that arrive while one waits are followed together, once.
     void drivesChanged();
+    // How long the running operation has been running, in ms; 0 when none runs.
+    qint64 runningFor() const { return depth > 0 ? started.elapsed() : 0; }
 
 private:
     void runOperation(const std::function<void()> &handler);
@@ -30,6 +33,7 @@ private:
 
     std::function<void()> followDrives;
     int depth = 0;
+    QElapsedTimer started; // when the outermost running operation began
     bool drivesWaiting = false;
 };
 

@@ -1,5 +1,7 @@
 #include "host/DriveList.h"
 
+#include "host/windows/VolumeLabels.h"
+
 #include <QDir>
 #include <QTimer>
 
@@ -18,9 +20,11 @@ constexpr wchar_t WindowClass[] = L"TarnwickDriveWatch";
 constexpr int Letters = 26;
 // How often the letters in use are compared, for drives that come and go unannounced.
 constexpr int LettersCheckInterval = 1000; // ms
-// Longest volume label and UNC name the system gives.
-constexpr DWORD LabelSize = MAX_PATH + 1;
+// Longest UNC name the system gives.
 constexpr DWORD RemoteNameSize = 32768;
+// How long listing the drives waits for media to tell their volumes: one that answers within
+// it is listed with its label at once, a slower one by its letter until it answers.
+constexpr int QuickAnswer = 100; // ms
 
 // Error mode for a drive query: an empty card reader or CD drive answers "not ready" at once
 // instead of asking the user to insert a disk.
@@ -51,37 +55,51 @@ QString shareName(const wchar_t *device)
     return name.section(QLatin1Char('\\'), -1, -1, QString::SectionSkipEmpty);
 }
 
-Drive driveAt(int index)
+// Local disks answer at once; removable, optical and network drives may take long, or never
+// answer: their volumes are asked off the window's thread, and until one has answered the
+// drive is listed by its letter alone.
+Drive driveAt(int index, VolumeLabels &labels)
 {
     Drive drive;
     drive.letter = QLatin1Char(char('a' + index));
     drive.mountPoint = QString(drive.letter) + QLatin1String(":\\");
     const std::wstring root = drive.mountPoint.toStdWString();
-    if (GetDriveTypeW(root.c_str()) == DRIVE_REMOTE) {
-        drive.label = shareName(root.substr(0, 2).c_str());
-        return drive;
-    }
+    const UINT type = GetDriveTypeW(root.c_str());
+    VolumeLabels::Answer answer;
+    if (type == DRIVE_FIXED || type == DRIVE_RAMDISK)
+        answer = {true, systemVolume(root)};
+    else
+        answer = labels.answerFor(drive.letter);
     // A drive without a medium has neither label nor serial number and stays in the list.
-    wchar_t label[LabelSize] = {};
-    DWORD serial = 0;
-    if (GetVolumeInformationW(
-            root.c_str(), label, LabelSize, &serial, nullptr, nullptr, nullptr, 0)) {
-        drive.label = QString::fromWCharArray(label);
-        drive.device = serial;
+    if (answer.volume) {
+        drive.label = answer.volume->label;
+        drive.device = answer.volume->serial;
     }
+    // A network drive whose volume has no label, or whose server does not answer.
+    if (type == DRIVE_REMOTE && answer.answered && drive.label.isEmpty())
+        drive.label = shareName(root.substr(0, 2).c_str());
     return drive;
 }
 
 // The drives of the letters in `present` (GetLogicalDrives' mask).
-QList<Drive> logicalDrives(DWORD present)
+QList<Drive> listDrives(DWORD present, VolumeLabels &labels)
 {
     const NoCriticalErrorBoxes quiet;
     QList<Drive> drives;
     for (int index = 0; index < Letters; ++index) {
         if (present & (DWORD(1) << index))
-            drives << driveAt(index);
+            drives << driveAt(index, labels);
+        else
+            labels.forget(QLatin1Char(char('a' + index)));
     }
     return drives;
+}
+
+QList<Drive> logicalDrives(DWORD present, VolumeLabels &labels)
+{
+    listDrives(present, labels);
+    labels.awaitAnswers(QDeadlineTimer(QuickAnswer));
+    return listDrives(present, labels);
 }
 
 } // namespace
@@ -108,20 +126,13 @@ public:
         if (window)
             SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
         refresh.setSingleShot(true);
-        QObject::connect(&refresh, &QTimer::timeout, list, [this] {
-            letters = GetLogicalDrives();
-            QList<Drive> now = logicalDrives(letters);
-            if (now == drives)
-                return;
-            drives = std::move(now);
-            Q_EMIT this->list->changed();
-        });
+        QObject::connect(&refresh, &QTimer::timeout, list, [this] { update(); });
         QObject::connect(&lettersCheck, &QTimer::timeout, list, [this] {
             if (GetLogicalDrives() != letters)
                 refresh.start(0);
         });
         letters = GetLogicalDrives();
-        drives = logicalDrives(letters);
+        drives = logicalDrives(letters, labels);
         lettersCheck.start(LettersCheckInterval);
     }
 
@@ -134,15 +145,27 @@ public:
     Private(const Private &) = delete;
     Private &operator=(const Private &) = delete;
 
+    void update()
+    {
+        letters = GetLogicalDrives();
+        QList<Drive> now = logicalDrives(letters, labels);
+        if (now == drives)
+            return;
+        drives = std::move(now);
+        Q_EMIT list->changed();
+    }
+
     static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     {
         if (message == WM_DEVICECHANGE
             && (wParam == DBT_DEVICEARRIVAL || wParam == DBT_DEVICEREMOVECOMPLETE)) {
             auto *self = reinterpret_cast<Private *>(GetWindowLongPtrW(window, GWLP_USERDATA));
             // The message is sent, and may arrive inside any call that waits: the list is
-            // read again from the event loop.
-            if (self)
+            // read again from the event loop, every medium's volume asked afresh.
+            if (self) {
+                self->labels.forget();
                 self->refresh.start(0);
+            }
             return TRUE;
         }
         return DefWindowProcW(window, message, wParam, lParam);
@@ -154,6 +177,8 @@ public:
     QTimer lettersCheck;
     // The letters `drives` was read for.
     DWORD letters = 0;
+    // A volume that answers goes into the list at once.
+    VolumeLabels labels {[this] { update(); }};
     QList<Drive> drives;
 };
 

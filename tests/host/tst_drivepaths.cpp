@@ -41,6 +41,7 @@ private Q_SLOTS:
     void driveFormOf_data();
     void driveFormOf();
     void rootIsTheDrivesMedium();
+    void deviceToldWithinAnOperation();
     void folderListedOncePerOperation();
     void nameMadeAfterTheListingIsItself();
     void fromNativePath_data();
@@ -396,9 +397,26 @@ void TestDrivePaths::rootIsTheDrivesMedium()
         QString::fromLatin1(MediumGone));
     QCOMPARE(testfiles::failureOf([&] { files.openForReading(u"e:\\autorun.inf"_s); }),
         u"<no failure>"_s);
-    QCOMPARE(
-        files.medium(u"e: [TARNSTICK]"_s), u"%1 %2"_s.arg(testfiles::deviceOf(root)).arg(root));
-    QCOMPARE(files.medium(u"q:"_s), QString());
+    QCOMPARE(files.medium(u"e: [TARNSTICK]"_s), drives[1]);
+    QCOMPARE(files.medium(u"q:"_s), std::nullopt);
+}
+
+// A medium that tells its device only once it has been listed (on Windows, a volume that
+// answers late) is still the medium an operation began on.
+void TestDrivePaths::deviceToldWithinAnOperation()
+{
+    QList<Drive> unknown = drives;
+    unknown[1].device = 0;
+    FileServices services;
+    services.setDrives(unknown);
+    services.beginOperation();
+    QCOMPARE(testfiles::failureOf([&] { services.openForReading(u"e:\\autorun.inf"_s); }),
+        u"<no failure>"_s);
+
+    services.setDrives(drives);
+    QCOMPARE(testfiles::failureOf([&] { services.openForReading(u"e:\\autorun.inf"_s); }),
+        u"<no failure>"_s);
+    services.endOperation();
 }
 
 // Within one operation a folder is listed once, so a name that appears later is not seen by

@@ -49,6 +49,16 @@ void FakeHost::relabelDrive(QChar letter, const QString &label)
     setDrives(updated);
 }
 
+void FakeHost::setDevice(QChar letter, quint64 device)
+{
+    QList<host::Drive> updated = drives();
+    for (host::Drive &drive : updated) {
+        if (drive.letter == letter)
+            drive.device = device;
+    }
+    setDrives(updated);
+}
+
 void FakeHost::setCurrentDrive(QChar letter)
 {
     current = letter;

@@ -25,6 +25,8 @@ public:
     void removeDrive(QChar letter);
     // The same drive under another label, as when a medium is renamed.
     void relabelDrive(QChar letter, const QString &label);
+    // The drive with its medium's device: told late, as a slow medium tells it, or another.
+    void setDevice(QChar letter, quint64 device);
     void setCurrentDrive(QChar letter);
     // The folder standing in for a drive's root.
     QString root(QChar letter) const;

@@ -177,6 +177,8 @@ private Q_SLOTS:
     void removedDriveLoadsCurrent();
     void changeDuringQuestionWaits();
     void otherMediumUnderTheLetterLoadsCurrent();
+    void deviceToldLater_data();
+    void deviceToldLater();
 
 private:
     // Each test's host, with drive c:, and the window over it, built but not yet started.
@@ -747,6 +749,36 @@ void TestMainWindow::otherMediumUnderTheLetterLoadsCurrent()
 
     QTest::mouseClick(control(*window, u"OK"_s), Qt::LeftButton);
     QCOMPARE(system->readFile(u'd', u"autorun.inf"_s), autorunB);
+}
+
+void TestMainWindow::deviceToldLater_data()
+{
+    QTest::addColumn<QList<quint64>>("devices"); // the drive's, as listed one after another
+    QTest::addColumn<bool>("kept");
+
+    QTest::newRow("told once listed") << QList<quint64> {0, 7} << true;
+    QTest::newRow("told, unknown, told again") << QList<quint64> {0, 7, 0, 7} << true;
+    QTest::newRow("another device") << QList<quint64> {7, 8} << false;
+    QTest::newRow("unknown between two devices") << QList<quint64> {7, 0, 8} << false;
+}
+
+// A medium that tells its device only after it has been listed is the same medium: the
+// drive stays selected with its edits. Another device at its place is another medium.
+void TestMainWindow::deviceToldLater()
+{
+    QFETCH(QList<quint64>, devices);
+    QFETCH(bool, kept);
+    system->writeFile(u'c', u"autorun.inf"_s, "[autorun]\r\nopen=c.exe\r\n");
+    system->addDrive(u'e', u"STICK"_s);
+    system->setDevice(u'e', devices.takeFirst());
+    window->start();
+    control<QComboBox>(*window, u"Drive"_s)->setCurrentIndex(1);
+    window->setRun(u"typed.exe"_s);
+
+    for (const quint64 device : devices)
+        system->setDevice(u'e', device);
+    QCOMPARE(window->drive(), kept ? u"e: [STICK]"_s : u"c:"_s);
+    QCOMPARE(window->run(), kept ? u"typed.exe"_s : u"c.exe"_s);
 }
 
 QTEST_MAIN(TestMainWindow)

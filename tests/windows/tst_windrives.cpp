@@ -1,8 +1,12 @@
 // The drive list from the Wine prefix that wine-prefix.sh sets up: t: is a removable drive
-// labelled TARNTEST, u: a CD drive without a disc.
+// labelled TARNTEST, u: a CD drive without a disc. Their volumes are asked off the list's
+// thread; both answer at once, so the list starts with their labels.
 #include "host/DriveList.h"
+#include "host/windows/VolumeLabels.h"
 
 #include <QDir>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
@@ -48,6 +52,7 @@ private Q_SLOTS:
     void lettersInOrder();
     void currentDrive_data();
     void currentDrive();
+    void labelComesOnceTheVolumeAnswers();
     void followsMediaArrivingAndLeaving();
     void followsDrivesWithoutNotice();
 };
@@ -97,6 +102,30 @@ void TestWindowsDrives::currentDrive()
     const QString current = host::DriveEntry(list.current());
     QDir::setCurrent(before);
     QCOMPARE(current, entry);
+}
+
+// A removable drive whose volume does not answer: the list comes without it, the drive in it
+// by its letter alone, and its label follows once the volume answers.
+void TestWindowsDrives::labelComesOnceTheVolumeAnswers()
+{
+    QSemaphore answer;
+    host::setVolumeQuery([&answer](const std::wstring &root) {
+        if (root == L"t:\\")
+            answer.tryAcquire(1, 30000);
+        return host::systemVolume(root);
+    });
+    const auto restore = qScopeGuard([&] {
+        answer.release();
+        host::setVolumeQuery(host::systemVolume);
+    });
+    const host::DriveList list;
+    QSignalSpy changed(&list, &host::DriveList::changed);
+    QVERIFY2(entriesOf(list).contains(u"t:"_s), qPrintable(entriesOf(list).join(u", ")));
+
+    answer.release();
+    QTRY_VERIFY2(
+        entriesOf(list).contains(u"t: [TARNTEST]"_s), qPrintable(entriesOf(list).join(u", ")));
+    QCOMPARE(changed.count(), 1);
 }
 
 // A letter defined while the program runs, as a card reader's medium or a network drive

@@ -1,0 +1,24 @@
+#include "ui/Program.h"
+
+#include "ui/MainWindow.h"
+
+#include <QApplication>
+
+namespace ui {
+
+int runProgram(host::Host &system)
+{
+    MainWindow window(system);
+    // The window's own icon, shared rather than read from the resources a second time.
+    QApplication::setWindowIcon(window.windowIcon());
+    // Closing the window, by its close box, Quit or Esc, ends the program at once.
+    QObject::connect(&window, &QDialog::finished, qApp, &QApplication::quit);
+    window.start();
+    // Closed while its first load waited for a medium, before the event loop ran: the loop
+    // would not know it had been told to end.
+    if (window.isHidden())
+        return 0;
+    return QApplication::exec();
+}
+
+} // namespace ui
