@@ -57,14 +57,13 @@ void lookUpUnloadableIcons(benchmark::State &state)
     for (int i = 0; i < IconPaths; ++i)
         paths << u"c:\\FILE%1.ICO"_s.arg(i);
     for ([[maybe_unused]] auto _ : state) {
-        files.beginOperation();
+        const host::DriveHold<host::FileServices> hold(files);
         int failed = 0;
         for (const QString &path : paths)
             host::skipOnFailure([&] {
                 ++failed;
                 files.loadPicture(path);
             });
-        files.endOperation();
         benchmark::DoNotOptimize(failed);
     }
 }

@@ -71,7 +71,7 @@ bool holdsLineBreak(const QString &text)
 
 void Editor::LoadDrive()
 {
-    host::Host::Operation operation(system);
+    const host::Host::Hold hold(system);
     const QString drive = fields.drive();
     fields.setIcon({});
     fields.setPreview({});
@@ -163,7 +163,7 @@ void Editor::Commit()
 
 void Editor::SaveAutorun()
 {
-    host::Host::Operation operation(system);
+    const host::Host::Hold hold(system);
     const QString drive = fields.drive();
     const QString chosenIcon = fields.icon();
     const bool chosenIconTyped = fields.iconTyped();
@@ -228,7 +228,7 @@ void Editor::giveIconBack(const QString &chosenIcon, bool typed)
 
 void Editor::RemoveAutorun()
 {
-    host::Host::Operation operation(system);
+    const host::Host::Hold hold(system);
     const QString drive = fields.drive();
     if (!system.question(ReallyDeleteAutorun.arg(DriveRoot(drive).toUpper()), RemovingCaption))
         return;

@@ -37,8 +37,8 @@ protected:
     // `failure` (FileFaults).
     void failCommit(int nth, const Failure &failure) { files.faults().failCommit(nth, failure); }
 
-    void beginOperation() override { files.beginOperation(); }
-    void endOperation() override { files.endOperation(); }
+    void beginHold() override { files.beginHold(); }
+    void endHold() override { files.endHold(); }
 
 private:
     FileServices files;

@@ -9,23 +9,6 @@
 
 namespace host {
 
-// One service call: an operation of its own, or a part of the one under way.
-class FileServices::Call
-{
-public:
-    explicit Call(FileServices &files)
-        : files(files)
-    {
-        files.beginOperation();
-    }
-    ~Call() { files.endOperation(); }
-    Call(const Call &) = delete;
-    Call &operator=(const Call &) = delete;
-
-private:
-    FileServices &files;
-};
-
 struct FileServices::Located
 {
     Drive drive;
@@ -73,15 +56,15 @@ void FileServices::setDrives(QList<Drive> drives)
     workers.keepOnly(paths.drives());
 }
 
-void FileServices::beginOperation()
+void FileServices::beginHold()
 {
-    if (operations++ == 0)
+    if (holds++ == 0)
         operationPaths = paths;
 }
 
-void FileServices::endOperation()
+void FileServices::endHold()
 {
-    if (--operations == 0) {
+    if (--holds == 0) {
         opened.clear();
         operationPaths = {};
     }
@@ -123,14 +106,14 @@ FileServices::Located FileServices::rootOf(DrivePaths::Location location)
 
 std::unique_ptr<TextReader> FileServices::openForReading(const QString &path)
 {
-    const Call call(*this);
+    const DriveHold<FileServices> call(*this);
     const Located file = locateForReading(path);
     return textReader(file.root.openFile(file.names));
 }
 
 std::unique_ptr<TextWriter> FileServices::openForWriting(const QString &path)
 {
-    const Call call(*this);
+    const DriveHold<FileServices> call(*this);
     const Located file = locate(path);
     return textWriter(writableEntry(file.root, file.listings, file.names), armed);
 }
@@ -138,7 +121,7 @@ std::unique_ptr<TextWriter> FileServices::openForWriting(const QString &path)
 std::unique_ptr<PendingFile> FileServices::copyFile(
     const QString &source, const QString &destination)
 {
-    const Call call(*this);
+    const DriveHold<FileServices> call(*this);
     const Located from = locateForReading(source);
     const std::unique_ptr<InputFile> input = from.root.openFile(from.names);
     const Located to = locate(destination);
@@ -147,14 +130,14 @@ std::unique_ptr<PendingFile> FileServices::copyFile(
 
 void FileServices::deleteFile(const QString &path)
 {
-    const Call call(*this);
+    const DriveHold<FileServices> call(*this);
     const Located file = locate(path);
     removeEverySpelling(entryAt(file.root, file.listings, file.names));
 }
 
 std::unique_ptr<HeldFile> FileServices::findFile(const QString &path)
 {
-    const Call call(*this);
+    const DriveHold<FileServices> call(*this);
     const Located file = locate(path);
     return std::make_unique<Held>(*this, file.drive, entryAt(file.root, file.listings, file.names));
 }
@@ -172,7 +155,7 @@ QString FileServices::fromNativePath(const QString &text)
     // Only a path that leads to something on its drive is that drive's: any other stays as
     // typed, as Windows would read it on the medium.
     try {
-        const Call call(*this);
+        const DriveHold<FileServices> call(*this);
         const Located entry = locate(named);
         entry.root.resolve(entry.names);
     } catch (const Failure &) {
@@ -194,7 +177,7 @@ QImage FileServices::loadPicture(const QString &path)
 {
     if (path.isEmpty())
         return {};
-    const Call call(*this);
+    const DriveHold<FileServices> call(*this);
     const Located file = locateForReading(path);
     return loadPictureFrom(*file.root.openFile(file.names));
 }

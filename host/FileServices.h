@@ -40,16 +40,15 @@ public:
     QImage loadPicture(const QString &path);
     std::optional<Drive> medium(const QString &driveEntry) const;
 
-    // Host::Operation: while one runs, each drive's root is opened once and kept, and each
-    // letter means the medium it meant when the operation began.
-    void beginOperation();
-    void endOperation();
+    // Host::Hold: while one lasts, each drive's root is opened once and kept, and each letter
+    // means the medium it meant when the hold began. Each service call holds the drives too.
+    void beginHold();
+    void endHold();
 
     // The failures a test makes the services meet (FileFaults).
     FileFaults &faults() { return *armed; }
 
 private:
-    class Call;
     class Held;
     struct Located;
     struct Opened
@@ -69,7 +68,7 @@ private:
 
     DrivePaths paths;
     MediumWorkers workers;
-    int operations = 0;
+    int holds = 0;
     // The drives as the operation under way began: within it a letter means the medium it
     // meant then.
     DrivePaths operationPaths;

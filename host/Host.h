@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/Drive.h"
+#include "host/DriveHold.h"
 #include "host/Failure.h"
 
 #include <QImage>
@@ -91,7 +92,7 @@ struct OpenDialog
 
 // An entry of a drive as one lookup found it: its folder, held open, and its name as the
 // medium stores it. What it does, it does to that entry, never to a path looked up again. It
-// belongs to the operation that found it (Host::Operation).
+// belongs to the operation that found it (Host::Hold).
 class HeldFile
 {
 public:
@@ -119,22 +120,8 @@ public:
     // operation stays on the medium it started on; each folder is listed at most once. A letter
     // means the medium it meant when the operation began: one that has meanwhile gone, or come
     // back for another medium (while a question was open), fails with MediumGone.
-    // Operations nest; without one, each service call is an operation of its own.
-    class Operation
-    {
-    public:
-        explicit Operation(Host &system)
-            : system(system)
-        {
-            system.beginOperation();
-        }
-        ~Operation() { system.endOperation(); }
-        Operation(const Operation &) = delete;
-        Operation &operator=(const Operation &) = delete;
-
-    private:
-        Host &system;
-    };
+    // Holds nest; without one, each service call is an operation of its own.
+    using Hold = DriveHold<Host>;
 
     // Files. A copy of `source` that replaces `destination` on commit().
     virtual std::unique_ptr<PendingFile> copyFile(const QString &source, const QString &destination)
@@ -183,8 +170,9 @@ public:
     virtual QSize screenSize() const = 0;
 
 protected:
-    virtual void beginOperation() = 0;
-    virtual void endOperation() = 0;
+    friend Hold;
+    virtual void beginHold() = 0;
+    virtual void endHold() = 0;
 
 Q_SIGNALS:
     // A medium was mounted or unmounted; emitted from the event loop, between operations.

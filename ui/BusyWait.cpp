@@ -1,6 +1,6 @@
 #include "ui/BusyWait.h"
 
-#include "ui/OperationGuard.h"
+#include "ui/HandlerGuard.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -65,7 +65,7 @@ bool isMouseEvent(const QEvent &event)
 
 } // namespace
 
-BusyWait::BusyWait(QDialog &window, const QAbstractButton &quit, const OperationGuard &guard,
+BusyWait::BusyWait(QDialog &window, const QAbstractButton &quit, const HandlerGuard &guard,
     std::function<void()> beforePainting)
     : window(window)
     , quit(quit)

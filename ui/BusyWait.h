@@ -11,7 +11,7 @@ class QKeyEvent;
 
 namespace ui {
 
-class OperationGuard;
+class HandlerGuard;
 
 // How the window's thread waits for a medium's answer, for as long as this lives. Early in an
 // operation it simply blocks: most calls answer in microseconds, and the window then paints no
@@ -24,7 +24,7 @@ class BusyWait : public QObject, public host::AnswerWaiting
 public:
     // `beforePainting` runs as the first wait that paints begins: the window shows itself
     // there while it starts.
-    BusyWait(QDialog &window, const QAbstractButton &quit, const OperationGuard &guard,
+    BusyWait(QDialog &window, const QAbstractButton &quit, const HandlerGuard &guard,
         std::function<void()> beforePainting);
     ~BusyWait() override;
     BusyWait(const BusyWait &) = delete;
@@ -42,7 +42,7 @@ private:
 
     QDialog &window;
     const QAbstractButton &quit;
-    const OperationGuard &guard;
+    const HandlerGuard &guard;
     std::function<void()> beforePainting;
     int painting = 0; // waits in an event loop of their own, one within another
 };

@@ -133,7 +133,7 @@ MainWindow::MainWindow(host::Host &system, QWidget *parent)
         Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
             | Qt::MSWindowsFixedSizeDialogHint)
     , system(system)
-    , operations(*this, system)
+    , autorun(*this, system)
 {
     setObjectName(QStringLiteral("Main"));
     setWindowTitle(WindowCaption);
@@ -236,12 +236,12 @@ void MainWindow::connectEvents()
     on(enabledAllBox, &QCheckBox::toggled, [this] { editor::ShowEnabledAll(*this); });
     on(runFlag, &QCheckBox::toggled, [this] { editor::ShowEnabledRun(*this); });
     on(iconFlag, &QCheckBox::toggled, [this] { editor::ShowEnabledIcon(*this); });
-    on(okButton, &QPushButton::clicked, [this] { operations.Commit(); });
+    on(okButton, &QPushButton::clicked, [this] { autorun.Commit(); });
     on(runBrowse, &QPushButton::clicked, [this] { BrowseForRun(*this, system); });
     on(iconBrowse, &QPushButton::clicked, [this] { BrowseForIcon(*this, system); });
     on(aboutButton, &QPushButton::clicked, [this] { ShowAbout(system, windowIcon(), this); });
     connect(checker, &QTimer::timeout, this,
-        [this] { guard.runUnlessBusy([this] { operations.SyncFields(); }); });
+        [this] { guard.runUnlessBusy([this] { autorun.SyncFields(); }); });
     connect(&system, &host::Host::drivesChanged, this, [this] { guard.drivesChanged(); });
     connect(quitButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(this, &QDialog::finished, this, [this] { closed = true; });
@@ -290,7 +290,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 void MainWindow::loadDrive()
 {
     selectedMedium = system.medium(drive());
-    operations.LoadDrive();
+    autorun.LoadDrive();
 }
 
 void MainWindow::followDrives()

@@ -4,7 +4,7 @@
 #include "editor/Fields.h"
 #include "host/Host.h"
 #include "ui/BusyWait.h"
-#include "ui/OperationGuard.h"
+#include "ui/HandlerGuard.h"
 
 #include <QDialog>
 #include <array>
@@ -84,8 +84,8 @@ private:
     bool fillDriveList(const QString &root);
 
     host::Host &system;
-    editor::Editor operations;
-    OperationGuard guard {[this] { followDrives(); }};
+    editor::Editor autorun;
+    HandlerGuard guard {[this] { followDrives(); }};
     // How the window waits for a medium; made once the controls are there.
     std::unique_ptr<BusyWait> waiting;
     bool starting = false; // while start() loads the first drive

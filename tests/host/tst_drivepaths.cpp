@@ -409,14 +409,14 @@ void TestDrivePaths::deviceToldWithinAnOperation()
     unknown[1].device = 0;
     FileServices services;
     services.setDrives(unknown);
-    services.beginOperation();
+    services.beginHold();
     QCOMPARE(testfiles::failureOf([&] { services.openForReading(u"e:\\autorun.inf"_s); }),
         u"<no failure>"_s);
 
     services.setDrives(drives);
     QCOMPARE(testfiles::failureOf([&] { services.openForReading(u"e:\\autorun.inf"_s); }),
         u"<no failure>"_s);
-    services.endOperation();
+    services.endHold();
 }
 
 // Within one operation a folder is listed once, so a name that appears later is not seen by
@@ -429,7 +429,7 @@ void TestDrivePaths::folderListedOncePerOperation()
     const QString sourcePath = testfiles::onDriveC(source.filePath(u"x.ico"_s));
     const auto found = [&](const QString &path) { return files.findFile(path)->drivePath(); };
 
-    files.beginOperation();
+    files.beginHold();
     QCOMPARE(found(u"e:\\dup\\ReadMe.txt"_s), u"e:\\Dup\\README.TXT"_s);
     QVERIFY(testfiles::writeBytes(root + u"/Dup/Later.txt"_s, "later"));
     QVERIFY(testfiles::writeBytes(root + u"/Later.txt"_s, "later"));
@@ -442,7 +442,7 @@ void TestDrivePaths::folderListedOncePerOperation()
     files.copyFile(sourcePath, u"e:\\Dup\\Mine.ico"_s)->commit();
     const QString mine = found(u"e:\\Dup\\MINE.ICO"_s);
     const QString seen = found(u"e:\\Dup\\later.TXT"_s);
-    files.endOperation();
+    files.endHold();
 
     QCOMPARE(unseen, u"e:\\Dup\\later.TXT"_s); // missing, as given
     QCOMPARE(exact, u"e:\\Dup\\Later.txt"_s);
@@ -459,13 +459,13 @@ void TestDrivePaths::nameMadeAfterTheListingIsItself()
 {
     QTemporaryDir source;
     QVERIFY(testfiles::writeBytes(source.filePath(u"x.ico"_s), "new"));
-    files.beginOperation();
+    files.beginHold();
     QCOMPARE(testfiles::failureOf([&] { files.openForReading(u"e:\\dup\\readme.TXT"_s); }),
         u"<no failure>"_s);
     QVERIFY(testfiles::writeBytes(root + u"/Dup/ReadMe.txt"_s, "made later"));
     files.copyFile(testfiles::onDriveC(source.filePath(u"x.ico"_s)), u"e:\\Dup\\ReadMe.txt"_s)
         ->commit();
-    files.endOperation();
+    files.endHold();
 
     QCOMPARE(testfiles::entriesOf(root + u"/Dup"_s), QStringList {u"ReadMe.txt"_s});
     QCOMPARE(testfiles::readBytes(root + u"/Dup/ReadMe.txt"_s), "new");
