@@ -5,14 +5,14 @@
 // values (PlainFields); loading that drive; writing their files; running them.
 
 #include "editor/Editor.h"
-#include "host/FileHost.h"
+#include "host/DriveFilesHost.h"
 #include "tests/support/FakeFields.h"
 
 #include <QFile>
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
 
-class FolderHost : public host::FileHost
+class FolderHost : public host::DriveFilesHost
 {
 public:
     explicit FolderHost(const QString &root) { setDrives({{u'c', QStringLiteral("x"), root}}); }

@@ -3,7 +3,7 @@
 // the platform seam directly, and the same through the worker, as the file services do it.
 // The difference is the hand-off's cost per load.
 #include "host/TextFiles.h"
-#include "host/WorkerFiles.h"
+#include "host/WorkerSeam.h"
 
 #include <QFile>
 #include <QTemporaryDir>

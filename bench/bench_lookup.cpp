@@ -51,13 +51,13 @@ void lookUpUnloadableIcons(benchmark::State &state)
         state.SkipWithError("cannot prepare the drive");
         return;
     }
-    host::FileServices files;
+    host::DriveFiles files;
     files.setDrives({{u'c', u"x"_s, folder.path()}});
     QStringList paths;
     for (int i = 0; i < IconPaths; ++i)
         paths << u"c:\\FILE%1.ICO"_s.arg(i);
     for ([[maybe_unused]] auto _ : state) {
-        const host::DriveHold<host::FileServices> hold(files);
+        const host::DriveHold<host::DriveFiles> hold(files);
         int failed = 0;
         for (const QString &path : paths)
             host::skipOnFailure([&] {

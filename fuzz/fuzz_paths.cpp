@@ -8,11 +8,11 @@
 
 #include "fuzz/Check.h"
 #include "fuzz/Target.h"
+#include "host/DriveFiles.h"
 #include "host/DrivePaths.h"
 #include "host/Failure.h"
-#include "host/FileOps.h"
-#include "host/FileServices.h"
-#include "host/Staging.h"
+#include "host/FolderEntries.h"
+#include "host/StagedFiles.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -28,7 +28,7 @@ struct Fixture
     QTemporaryDir base;
     QString basePath; // canonical
     host::DrivePaths paths;
-    host::FileServices files; // over the same drives
+    host::DriveFiles files; // over the same drives
 };
 
 Fixture *fixture = nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "host/Drive.h"
-#include "host/PlatformFiles.h"
+#include "host/FileSeam.h"
 
 #include <QList>
 #include <QString>
@@ -14,7 +14,7 @@ namespace host {
 // Drive-form paths ("e:\Icons\Disk.ico") over a given set of drives: where one lies, and the
 // drive-form path that a typed platform path names. The one home of "at or below the drive's
 // root": a path is only ever split into its drive and names below that drive's root here,
-// and only ever resolved beneath the root (PlatformFiles.h).
+// and only ever resolved beneath the root (FileSeam.h).
 class DrivePaths
 {
 public:

@@ -8,7 +8,7 @@ namespace host {
 
 // Failures that a test makes the file services meet at a chosen platform call, where no real
 // medium fails at will: the second of two new files failing to go in place, say. Only the
-// tests' host arms one (FileHost keeps the arming protected); the program never does.
+// tests' host arms one (DriveFilesHost keeps the arming protected); the program never does.
 class FileFaults
 {
 public:

@@ -130,7 +130,7 @@ public:
     virtual void deleteFile(const QString &path) = 0;
     // The entry that `path` names, held as the lookup found it (see HeldFile): in the folder
     // that all but its last name lead to, links that stay on the drive followed, the spelling
-    // of its last name as a file is looked up (PlatformFiles.h), a link there not followed;
+    // of its last name as a file is looked up (FileSeam.h), a link there not followed;
     // the name as given where no spelling of it is there. Fails where no folder of the drive is
     // there.
     virtual std::unique_ptr<HeldFile> findFile(const QString &path) = 0;

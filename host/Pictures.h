@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/PlatformFiles.h"
+#include "host/FileSeam.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "host/DriveFilesHost.h"
 #include "host/DriveList.h"
-#include "host/FileHost.h"
 
 namespace host {
 
 // The real host: the system's drives, fed to the file services as they come and go, Qt's
 // message boxes and Open dialog, the screen.
-class QtHost : public FileHost
+class QtHost : public DriveFilesHost
 {
     Q_OBJECT
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "host/FileSeam.h"
 #include "host/Host.h"
-#include "host/PlatformFiles.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

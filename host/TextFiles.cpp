@@ -1,6 +1,6 @@
 #include "host/TextFiles.h"
 
-#include "host/Staging.h"
+#include "host/StagedFiles.h"
 #include "host/TextCodec.h"
 
 #include <QFileInfo>
@@ -60,27 +60,18 @@ private:
         close();
         if (closeFailure)
             throw Failure(closeFailure->description());
-        if (staged)
-            staged->place();
+        staged->place();
     }
 
-    void undo() noexcept override
-    {
-        if (staged)
-            std::exchange(staged, nullptr)->undo();
-    }
-
-    void settle() noexcept override
-    {
-        if (staged)
-            std::exchange(staged, nullptr)->settle();
-    }
+    // Only a placed file is undone or settled, and only once.
+    void undo() noexcept override { staged->undo(); }
+    void settle() noexcept override { staged->settle(); }
 
     FolderEntry entry;
     std::shared_ptr<FileFaults> faults;
     QStringList lines;
     bool closed = false;
-    std::unique_ptr<StagedFile> staged; // none before close() and once in place
+    std::unique_ptr<StagedFile> staged; // none before close()
     std::optional<Failure> closeFailure;
 };
 

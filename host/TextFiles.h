@@ -1,8 +1,8 @@
 #pragma once
 
-#include "host/FileOps.h"
+#include "host/FileSeam.h"
+#include "host/FolderEntries.h"
 #include "host/Host.h"
-#include "host/PlatformFiles.h"
 
 namespace host {
 

@@ -1,6 +1,6 @@
 #include "host/DrivePaths.h"
 
-#include "host/linux/PlatformFiles.h"
+#include "host/linux/FileSeam.h"
 
 #include <QDir>
 

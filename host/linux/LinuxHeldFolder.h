@@ -1,13 +1,13 @@
 #pragma once
 
-#include "host/PlatformFiles.h"
+#include "host/FileSeam.h"
 #include "host/linux/Descriptors.h"
 
 #include <memory>
 
 namespace host {
 
-// A folder found beneath a drive's root, held by its descriptor. Resolution (PlatformFiles.cpp)
+// A folder found beneath a drive's root, held by its descriptor. Resolution (FileSeam.cpp)
 // finds it and answers its lookups; what is written in it is NewFiles.cpp's.
 class LinuxHeldFolder : public HeldFolder, public std::enable_shared_from_this<LinuxHeldFolder>
 {

@@ -1,6 +1,6 @@
 #include "host/linux/OpenDialogSupport.h"
 
-#include "host/linux/PlatformFiles.h"
+#include "host/linux/FileSeam.h"
 
 #include <QDir>
 #include <QFile>

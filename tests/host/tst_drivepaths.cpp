@@ -1,8 +1,8 @@
 #include "TestFiles.h"
+#include "host/DriveFiles.h"
 #include "host/DrivePaths.h"
 #include "host/Failure.h"
-#include "host/FileServices.h"
-#include "host/linux/PlatformFiles.h"
+#include "host/linux/FileSeam.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,7 +54,7 @@ private:
     QString root;
     QList<Drive> drives;
     DrivePaths paths;
-    FileServices files;
+    DriveFiles files;
 };
 
 namespace {
@@ -388,7 +388,7 @@ void TestDrivePaths::rootIsTheDrivesMedium()
 {
     QList<Drive> gone = drives;
     gone[1].device += 1;
-    FileServices elsewhere;
+    DriveFiles elsewhere;
     elsewhere.setDrives(gone);
 
     QCOMPARE(testfiles::failureOf([&] { elsewhere.openForWriting(u"e:\\autorun.inf"_s); }),
@@ -407,7 +407,7 @@ void TestDrivePaths::deviceToldWithinAnOperation()
 {
     QList<Drive> unknown = drives;
     unknown[1].device = 0;
-    FileServices services;
+    DriveFiles services;
     services.setDrives(unknown);
     services.beginHold();
     QCOMPARE(testfiles::failureOf([&] { services.openForReading(u"e:\\autorun.inf"_s); }),

@@ -1,7 +1,7 @@
 #include "TestFiles.h"
+#include "host/DriveFiles.h"
 #include "host/Failure.h"
-#include "host/FileServices.h"
-#include "host/linux/PlatformFiles.h"
+#include "host/linux/FileSeam.h"
 
 #include <QDir>
 #include <QFile>
@@ -138,7 +138,7 @@ std::function<bool()> copyUnderWay(int folder)
 
 QString run(Action action, const QString &folder, const QString &iconSource)
 {
-    FileServices files;
+    DriveFiles files;
     files.setDrives({{u'c', {}, u"/"_s}, {u'e', {}, folder}});
     return failureOf([&] {
         switch (action) {
@@ -294,7 +294,7 @@ void TestMediaWrites::swappedFolderNeverLeadsOffTheMedium()
         QFile::encodeName(medium + u"/dir"_s).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     QVERIFY(inside >= 0);
 
-    FileServices files;
+    DriveFiles files;
     files.setDrives({{u'c', {}, u"/"_s}, {u'e', {}, medium, deviceOf(medium)}});
     const quint64 kernelBefore = kernelLookups();
     int removed = 0;
@@ -360,7 +360,7 @@ void TestMediaWrites::mediumPulledWhileStaged()
     const QString medium = mountMedium(u"pulled"_s, "1m");
     QVERIFY(!medium.isEmpty());
     QVERIFY(writeBytes(medium + u'/' + name, "old"));
-    FileServices files;
+    DriveFiles files;
     files.setDrives({{u'c', {}, u"/"_s}, {u'e', {}, medium, deviceOf(medium)}});
     const int detached
         = ::open(QFile::encodeName(medium).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -410,7 +410,7 @@ void TestMediaWrites::mediumPulledDuringCopy()
     for (qsizetype i = 0; i < content.size(); i += 4096)
         content[i] = char(i / 4096);
     QVERIFY(writeBytes(source, content));
-    FileServices files;
+    DriveFiles files;
     files.setDrives({{u'c', {}, u"/"_s}, {u'e', {}, medium, deviceOf(medium)}});
     const int detached
         = ::open(QFile::encodeName(medium).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -460,7 +460,7 @@ void TestMediaWrites::killedSaveLeavesNothing()
     QVERIFY(writeBytes(medium + u"/Autorunc.ico"_s, OldIcon));
     const QString source = QDir::cleanPath(medium + u"/../killed-big.ico"_s);
     QVERIFY(writeBytes(source, QByteArray(qsizetype(64) * 1024 * 1024, 'i')));
-    FileServices files;
+    DriveFiles files;
     files.setDrives({{u'c', {}, u"/"_s}, {u'e', {}, medium, deviceOf(medium)}});
     const int root
         = ::open(QFile::encodeName(medium).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -1,6 +1,6 @@
 #include "TestFiles.h"
+#include "host/DriveFiles.h"
 #include "host/Failure.h"
-#include "host/FileServices.h"
 #include "host/ProcessSettings.h"
 
 #include <QDir>
@@ -357,7 +357,7 @@ void TestPictures::refusesKernelFiles()
 #endif
     if (!QFileInfo::exists(u"/"_s + QString(file).mid(3).replace(u'\\', u'/').toLower()))
         QSKIP("not on this system");
-    host::FileServices files;
+    host::DriveFiles files;
     files.setDrives({{u'c', {}, u"/"_s}});
 
     QCOMPARE(testfiles::failureOf([&] { files.loadPicture(file); }),

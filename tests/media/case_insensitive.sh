@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Saving onto a case-insensitive medium, as most sticks are: a small exFAT image on a loop
-# device, mounted through FUSE in a private mount namespace, on which tst_fileops saves and
+# device, mounted through FUSE in a private mount namespace, on which tst_drivefiles saves and
 # deletes autorun.inf beside an AUTORUN.INF. The medium has no unnamed files and cannot swap two
 # entries, so the fallbacks for both serve there: a save killed mid-copy, and a pair of files put
 # in place, and undone, by renaming aside.
@@ -10,7 +10,7 @@ set -u
 
 build=${1:?usage: case_insensitive.sh <build-dir>}
 . "$(dirname "${BASH_SOURCE[0]}")/media.bash"
-binary=$(media_binary case_insensitive.sh "$build" tst_fileops) || exit 1
+binary=$(media_binary case_insensitive.sh "$build" tst_drivefiles) || exit 1
 require_mount_namespace
 for tool in mkfs.exfat mount.exfat-fuse losetup; do
     if ! command -v "$tool" >/dev/null; then

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/FileHost.h"
+#include "host/DriveFilesHost.h"
 
 #include <QByteArray>
 #include <QList>
@@ -10,10 +10,10 @@
 #include <optional>
 
 // A host for tests. Drives are folders in a temporary directory, and their files go through
-// the real file services (FileHost). Questions and Open dialogs take scripted answers: one
+// the real file services (DriveFilesHost). Questions and Open dialogs take scripted answers: one
 // nobody scripted, or an answer left unused, fails the test. Every information box's text
 // is recorded, so a test states exactly what the user saw.
-class FakeHost : public host::FileHost
+class FakeHost : public host::DriveFilesHost
 {
 public:
     FakeHost();
@@ -37,7 +37,7 @@ public:
 
     // The `nth` commit of a new file from now on fails with `failure`, as a file mounted over
     // autorun.inf or an immutable flag makes one fail.
-    using host::FileHost::failCommit;
+    using host::DriveFilesHost::failCommit;
 
     // Scripts, taken in order.
     void answerQuestion(bool yes) { questionAnswers.enqueue(yes); }

@@ -2,8 +2,8 @@
 
 // Small helpers the tests share for files on disk and the failures host services throw.
 
+#include "host/DriveFiles.h"
 #include "host/Failure.h"
-#include "host/FileServices.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -166,7 +166,7 @@ inline bool refuseUnnamedFiles()
 // killed (SIGKILL) as soon as `underWay` says the copy is under way. False where the copy
 // ended, or the child failed to start, before that.
 inline bool killedWhileCopying(
-    host::FileServices &files, const QString &source, const QString &destination,
+    host::DriveFiles &files, const QString &source, const QString &destination,
     const std::function<bool()> &underWay,
     const std::function<bool()> &prepare = [] { return true; })
 {
@@ -211,7 +211,7 @@ public:
     }
     QStringList entries(const QString &name = {}) const { return entriesOf(path(name)); }
 
-    host::FileServices files;
+    host::DriveFiles files;
 
 private:
     QTemporaryDir folder;

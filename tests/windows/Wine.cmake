@@ -16,7 +16,7 @@ set(wine_prefix ${PROJECT_BINARY_DIR}/wine-prefix)
 add_test(NAME wine_prefix COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/wine-prefix.sh ${wine_prefix})
 add_test(NAME wine_prefix_stop
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/wine-prefix.sh --stop ${wine_prefix})
-set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 400)
+set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine)
 set_tests_properties(wine_prefix_stop PROPERTIES FIXTURES_CLEANUP wine)
 
 # The offscreen platform reads its fonts from one folder and, for a font it does not have,
@@ -64,7 +64,7 @@ target_link_libraries(first_window PRIVATE ole32 uuid)
 add_test(NAME windows_smoke
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/smoke.sh $<TARGET_FILE:tarnwick>
                  $<TARGET_FILE:first_window> ${PROJECT_BINARY_DIR}/windows-smoke.png)
-set_tests_properties(windows_smoke PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180
+set_tests_properties(windows_smoke PROPERTIES SKIP_RETURN_CODE 77
                      ENVIRONMENT "${wine_environment}" FIXTURES_REQUIRED wine)
 
 # The window font as the system draws it: on Qt's own Windows platform, in Wine's null

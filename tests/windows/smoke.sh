@@ -39,11 +39,11 @@ fi
 # Wine takes the folder the program starts in from the Unix one: t:\ of the prefix.
 cd "$WINEPREFIX-drives/t"
 : >"$work/run.log"
-env -u WINEQT_QPA_PLATFORM DISPLAY="$display" timeout 120 "$wine" explorer /desktop=tarnwick,640x360 \
+env -u WINEQT_QPA_PLATFORM DISPLAY="$display" timeout 40 "$wine" explorer /desktop=tarnwick,640x360 \
     "$(windows_path "$first_window")" --keep 4000 "$(windows_path "$tarnwick")" \
     >"$work/run.log" 2>"$work/wine.log" &
 run=$!
-for _ in $(seq 600); do
+for _ in $(seq 300); do
     [[ $(wc -l <"$work/run.log") -ge 2 ]] && break
     kill -0 "$run" 2>/dev/null || break
     sleep 0.1

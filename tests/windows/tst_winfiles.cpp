@@ -1,9 +1,9 @@
 // The Windows side of the file services, on the removable drive t: of the Wine prefix that
 // wine-prefix.sh sets up: its folder "inside" links to its own folder "sub", "outside" to a
 // folder off the drive; its serial port COM9 is a file off the drive.
-#include "host/FileOps.h"
-#include "host/PlatformFiles.h"
-#include "host/Staging.h"
+#include "host/FileSeam.h"
+#include "host/FolderEntries.h"
+#include "host/StagedFiles.h"
 #include "host/TextFiles.h"
 #include "host/windows/SystemError.h"
 
@@ -57,7 +57,7 @@ std::unique_ptr<host::StagedFile> stageOnT(const host::PathNames &names, const Q
 
 void save(const host::PathNames &names, const QByteArray &bytes)
 {
-    host::pendingFile(stageOnT(names, bytes))->commit();
+    stageOnT(names, bytes)->commit();
 }
 
 QStringList filesIn(const QString &folder)
@@ -177,10 +177,10 @@ void TestWindowsFiles::failedSecondCommitUndoesTheFirst()
     QVERIFY(SetFileAttributesW(host::nativeWide(autorun).c_str(), FILE_ATTRIBUTE_READONLY));
 
     const QString failure = failureOf([&] {
-        const std::unique_ptr<host::PendingFile> iconCopy = host::pendingFile(
-            stageOnT(folderNames + host::PathNames {"Autorunt.ico"}, "new icon"));
-        const std::unique_ptr<host::PendingFile> file = host::pendingFile(
-            stageOnT(folderNames + host::PathNames {"autorun.inf"}, "[autorun]\r\nOPEN=x.exe\r\n"));
+        const std::unique_ptr<host::PendingFile> iconCopy
+            = stageOnT(folderNames + host::PathNames {"Autorunt.ico"}, "new icon");
+        const std::unique_ptr<host::PendingFile> file = stageOnT(
+            folderNames + host::PathNames {"autorun.inf"}, "[autorun]\r\nOPEN=x.exe\r\n");
         host::commitTogether({iconCopy.get(), file.get()});
     });
 
@@ -199,7 +199,7 @@ void TestWindowsFiles::leftoversAreCleared()
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write("left") > 0);
     }
     const std::unique_ptr<host::PendingFile> iconCopy
-        = host::pendingFile(stageOnT(folderNames + host::PathNames {"Autorunt.ico"}, "icon"));
+        = stageOnT(folderNames + host::PathNames {"Autorunt.ico"}, "icon");
 
     save(folderNames + host::PathNames {"autorun.inf"}, "[autorun]\r\n");
     iconCopy->commit();
@@ -238,8 +238,7 @@ void TestWindowsFiles::heldFolderStays()
     std::unique_ptr<host::TextWriter> writer;
     std::unique_ptr<host::PendingFile> copy;
     if (staged) {
-        copy = host::pendingFile(
-            stageOnT(folderNames + host::PathNames {"held", host::nameOf(name)}, "icon"));
+        copy = stageOnT(folderNames + host::PathNames {"held", host::nameOf(name)}, "icon");
     } else {
         writer = host::openTextWriter(held + u'/' + name);
         writer->writeLine(u"[autorun]"_s);

@@ -27,9 +27,10 @@ unset DISPLAY
 
 if [[ ! -f $prefix/system.reg ]]; then
     rm -rf "$prefix"
-    timeout 300 "$wine" wineboot --init >"$prefix.log" 2>&1 </dev/null \
+    # Each step has a limit of its own within CTest's minute, so that a hung one shows its log.
+    timeout 40 "$wine" wineboot --init >"$prefix.log" 2>&1 </dev/null \
         || { cat "$prefix.log" >&2; exit 1; }
-    timeout 60 wineserver -w
+    timeout 10 wineserver -w
     cp /usr/share/wine/fonts/*.ttf "$prefix/drive_c/windows/Fonts/"
 fi
 
@@ -70,10 +71,10 @@ Windows Registry Editor Version 5.00
 "Graphics"="x11,null"
 REG
 # Z: is the Unix root.
-timeout 60 "$wine" regedit /S "Z:${prefix//\//\\}\\drives.reg" >>"$log" 2>&1
+timeout 15 "$wine" regedit /S "Z:${prefix//\//\\}\\drives.reg" >>"$log" 2>&1
 wineserver -k >>"$log" 2>&1 || true
 wineserver -w
 wineserver -p </dev/null >>"$log" 2>&1
 # The first program of a session starts Wine's own services, which stay with the server;
 # started by a test, they would hold on to that test's output.
-timeout 60 "$wine" reg query 'HKLM\Software\Wine\Drives' </dev/null >>"$log" 2>&1
+timeout 15 "$wine" reg query 'HKLM\Software\Wine\Drives' </dev/null >>"$log" 2>&1

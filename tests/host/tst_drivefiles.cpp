@@ -1,6 +1,6 @@
 #include "TestFiles.h"
+#include "host/DriveFiles.h"
 #include "host/Failure.h"
-#include "host/FileServices.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,7 +32,7 @@ using namespace Qt::StringLiterals;
 // Reading, copying, writing and deleting files on drive e:, a fresh folder per test, through
 // the file services: only regular files are read; staged files replace the old ones only on
 // commit(), keep their mode and owner, and leave one spelling of their name.
-class TestFileOps : public QObject
+class TestFolderEntries : public QObject
 {
     Q_OBJECT
 
@@ -82,7 +82,7 @@ private Q_SLOTS:
 private:
     QString path(const QString &name) const { return drive->path(name); }
     QStringList entries() const { return drive->entries(); }
-    FileServices &files() { return drive->files; }
+    DriveFiles &files() { return drive->files; }
 
     std::unique_ptr<testfiles::DriveFolder> drive;
 };
@@ -103,7 +103,7 @@ struct stat statusOf(const QString &path)
 const QString NoSuchFileText = QString::fromLatin1(NoSuchFile);
 const QString NotRegularFileText = QString::fromLatin1(NotRegularFile);
 
-void writeLines(FileServices &files, const QString &path, const QStringList &lines, bool commit)
+void writeLines(DriveFiles &files, const QString &path, const QStringList &lines, bool commit)
 {
     const std::unique_ptr<TextWriter> writer = files.openForWriting(path);
     for (const QString &line : lines)
@@ -173,7 +173,7 @@ std::optional<bool> passesWhereFilesAre(Made made, const std::function<void()> &
         QVERIFY(*passed);                                                                          \
     } while (false)
 
-std::unique_ptr<PendingFile> stage(FileServices &files, Staging staging, const QString &name)
+std::unique_ptr<PendingFile> stage(DriveFiles &files, Staging staging, const QString &name)
 {
     if (staging == Staging::Copy)
         return files.copyFile(u"e:\\disk.ico"_s, u"e:\\"_s + name);
@@ -221,7 +221,7 @@ bool swapsEntries(const QString &folder)
 
 } // namespace
 
-void TestFileOps::init()
+void TestFolderEntries::init()
 {
     drive = std::make_unique<DriveFolder>();
     QVERIFY(drive->isValid());
@@ -233,7 +233,7 @@ void TestFileOps::init()
 // file or nothing, and the FIFO is never opened, which would wake a writer that waits for its
 // first reader (at a second name of the FIFO, which nothing swaps). A device would be opened
 // the same way, and opening some devices does something of its own.
-void TestFileOps::readsOnlyTheFileItChecked()
+void TestFolderEntries::readsOnlyTheFileItChecked()
 {
     constexpr int Rounds = 3000;
     const QString file = path(u"folder/autorun.inf"_s);
@@ -283,7 +283,7 @@ void TestFileOps::readsOnlyTheFileItChecked()
     QVERIFY(read > 0);
 }
 
-void TestFileOps::replacesOnCommit_data()
+void TestFolderEntries::replacesOnCommit_data()
 {
     QTest::addColumn<Staging>("staging");
     QTest::addColumn<QString>("name");
@@ -301,7 +301,7 @@ void TestFileOps::replacesOnCommit_data()
 
 // Complete beside the old file, which stays as it was until the commit: without a name where
 // the file system allows, else hidden under a name of our own.
-void TestFileOps::replacesOnCommit()
+void TestFolderEntries::replacesOnCommit()
 {
     QFETCH(Staging, staging);
     QFETCH(QString, name);
@@ -331,12 +331,12 @@ void TestFileOps::replacesOnCommit()
     });
 }
 
-void TestFileOps::notCommittedKeepsOldFile_data()
+void TestFolderEntries::notCommittedKeepsOldFile_data()
 {
     addStagingRows();
 }
 
-void TestFileOps::notCommittedKeepsOldFile()
+void TestFolderEntries::notCommittedKeepsOldFile()
 {
     QFETCH(Staging, staging);
     QFETCH(QString, name);
@@ -350,7 +350,7 @@ void TestFileOps::notCommittedKeepsOldFile()
 }
 
 // Many reads and writes, and a size no single read covers.
-void TestFileOps::copyOfLargeFile()
+void TestFolderEntries::copyOfLargeFile()
 {
     QByteArray content(3 * 1024 * 1024 + 17, Qt::Uninitialized);
     for (qsizetype i = 0; i < content.size(); ++i)
@@ -363,7 +363,7 @@ void TestFileOps::copyOfLargeFile()
 }
 
 // Nothing is written: the file keeps its other names, which a replacement would part from it.
-void TestFileOps::copyOntoItself()
+void TestFolderEntries::copyOntoItself()
 {
     QCOMPARE(::link(QFile::encodeName(path(u"disk.ico"_s)).constData(),
                  QFile::encodeName(path(u"folder/hard.ico"_s)).constData()),
@@ -380,7 +380,7 @@ void TestFileOps::copyOntoItself()
     QCOMPARE(entries(), (QStringList {u"disk.ico"_s, u"folder"_s}));
 }
 
-void TestFileOps::copyRefuses_data()
+void TestFolderEntries::copyRefuses_data()
 {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("destination");
@@ -396,7 +396,7 @@ void TestFileOps::copyRefuses_data()
 }
 
 // Refused before anything is written: the old destination stays and nothing is left behind.
-void TestFileOps::copyRefuses()
+void TestFolderEntries::copyRefuses()
 {
     QFETCH(QString, source);
     QFETCH(QString, destination);
@@ -412,7 +412,7 @@ void TestFileOps::copyRefuses()
     QCOMPARE(entries(), before);
 }
 
-void TestFileOps::copyReplacesLinkNotTarget()
+void TestFolderEntries::copyReplacesLinkNotTarget()
 {
     QVERIFY(writeBytes(path(u"folder/target.ico"_s), "target"));
     QVERIFY(QFile::link(u"folder/target.ico"_s, path(u"Autorunc.ico"_s)));
@@ -425,7 +425,7 @@ void TestFileOps::copyReplacesLinkNotTarget()
 }
 
 // A link to the source at the destination is not the source itself: it becomes a copy.
-void TestFileOps::copyOntoLinkToSource()
+void TestFolderEntries::copyOntoLinkToSource()
 {
     QVERIFY(QFile::link(u"disk.ico"_s, path(u"Autorunc.ico"_s)));
 
@@ -437,7 +437,7 @@ void TestFileOps::copyOntoLinkToSource()
 }
 
 // The copy takes the replaced file's mode, or a new file's, never the source's.
-void TestFileOps::copyPermissions()
+void TestFolderEntries::copyPermissions()
 {
     QCOMPARE(::chmod(QFile::encodeName(path(u"disk.ico"_s)).constData(), 0600), 0);
     QVERIFY(writeBytes(path(u"Autorunc.ico"_s), "old icon"));
@@ -453,7 +453,7 @@ void TestFileOps::copyPermissions()
 }
 
 // Saved by root, another user's 0600 file stays theirs, so they keep access to it.
-void TestFileOps::replacedFileKeepsOwner()
+void TestFolderEntries::replacedFileKeepsOwner()
 {
     if (::geteuid() != 0)
         QSKIP("only root may give a file to another user");
@@ -478,7 +478,7 @@ void TestFileOps::replacedFileKeepsOwner()
 }
 
 // Both new files complete, then the save fails before either replaced its old file.
-void TestFileOps::stagedPairKeepsBothOldFiles()
+void TestFolderEntries::stagedPairKeepsBothOldFiles()
 {
     QVERIFY(writeBytes(path(u"autorun.inf"_s), "old autorun"));
     QVERIFY(writeBytes(path(u"Autorunc.ico"_s), "old icon"));
@@ -495,7 +495,7 @@ void TestFileOps::stagedPairKeepsBothOldFiles()
 
 // On a case-sensitive medium two spellings of one name can both exist: a save replaces the
 // first in byte order and removes the other, so the next load cannot find the old one.
-void TestFileOps::writingLeavesOneSpelling()
+void TestFolderEntries::writingLeavesOneSpelling()
 {
     QVERIFY(writeBytes(path(u"AUTORUN.INF"_s), "upper"));
     QVERIFY(writeBytes(path(u"autorun.inf"_s), "lower"));
@@ -511,14 +511,14 @@ void TestFileOps::writingLeavesOneSpelling()
     QCOMPARE(readBytes(path(u"AutoRunC.ico"_s)), "icon bytes");
 }
 
-void TestFileOps::deleteRemovesFile()
+void TestFolderEntries::deleteRemovesFile()
 {
     files().deleteFile(u"e:\\DISK.ico"_s);
 
     QCOMPARE(entries(), QStringList {u"folder"_s});
 }
 
-void TestFileOps::deleteRemovesLinkItself()
+void TestFolderEntries::deleteRemovesLinkItself()
 {
     QVERIFY(QFile::link(u"disk.ico"_s, path(u"Autorunc.ico"_s)));
 
@@ -529,7 +529,7 @@ void TestFileOps::deleteRemovesLinkItself()
 }
 
 // Every file and link spelt like the name goes; a folder spelt so stays.
-void TestFileOps::deleteRemovesEverySpelling()
+void TestFolderEntries::deleteRemovesEverySpelling()
 {
     QVERIFY(writeBytes(path(u"folder/AUTORUN.INF"_s), "upper"));
     QVERIFY(writeBytes(path(u"folder/autorun.inf"_s), "lower"));
@@ -542,7 +542,7 @@ void TestFileOps::deleteRemovesEverySpelling()
     QCOMPARE(readBytes(path(u"disk.ico"_s)), "icon bytes");
 }
 
-void TestFileOps::deleteRefuses_data()
+void TestFolderEntries::deleteRefuses_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("description");
@@ -554,7 +554,7 @@ void TestFileOps::deleteRefuses_data()
     QTest::newRow("the root") << QString() << NotRegularFileText;
 }
 
-void TestFileOps::deleteRefuses()
+void TestFolderEntries::deleteRefuses()
 {
     QFETCH(QString, name);
     QFETCH(QString, description);
@@ -610,7 +610,7 @@ private:
 // On a case-insensitive medium another spelling of the name can be the very file just put in
 // place; two hard links to one file stand in for that here, the new file made under a name so
 // that it can be linked to. It is never removed.
-void TestFileOps::otherSpellingOfTheNewFileStays()
+void TestFolderEntries::otherSpellingOfTheNewFileStays()
 {
     QVERIFY(writeBytes(path(u"autorun.inf"_s), "lower"));
     QVERIFY(writeBytes(path(u"AUTORUN.INF"_s), "upper"));
@@ -635,7 +635,7 @@ void TestFileOps::otherSpellingOfTheNewFileStays()
 
 // Once the new file is in place the save has worked: another spelling that cannot be removed
 // stays beside it.
-void TestFileOps::otherSpellingLeftStillSaves()
+void TestFolderEntries::otherSpellingLeftStillSaves()
 {
     QVERIFY(writeBytes(path(u"autorun.inf"_s), "lower"));
     QVERIFY(writeBytes(path(u"AUTORUN.INF"_s), "upper"));
@@ -651,7 +651,7 @@ void TestFileOps::otherSpellingLeftStillSaves()
 }
 
 // commit() after a failed close() fails for the close's own reason.
-void TestFileOps::commitAfterFailedCloseGivesItsReason()
+void TestFolderEntries::commitAfterFailedCloseGivesItsReason()
 {
     const std::unique_ptr<TextWriter> writer = files().openForWriting(u"e:\\folder\\autorun.inf"_s);
     writer->writeLine(u"[autorun]"_s);
@@ -666,7 +666,7 @@ void TestFileOps::commitAfterFailedCloseGivesItsReason()
     QCOMPARE(committed, closed);
 }
 
-void TestFileOps::ownerRefusedByTheMediumStillSaves_data()
+void TestFolderEntries::ownerRefusedByTheMediumStillSaves_data()
 {
     QTest::addColumn<int>("error");
 
@@ -678,7 +678,7 @@ void TestFileOps::ownerRefusedByTheMediumStillSaves_data()
 // A medium that keeps no owners it lets be set (FUSE and similar answer chown() with one of
 // these) takes the save, as one where the process may not set them does. A child process
 // whose chown() calls all fail so stands in for it.
-void TestFileOps::ownerRefusedByTheMediumStillSaves()
+void TestFolderEntries::ownerRefusedByTheMediumStillSaves()
 {
     QFETCH(int, error);
     constexpr uid_t OtherUser = 4321;
@@ -715,13 +715,13 @@ void TestFileOps::ownerRefusedByTheMediumStillSaves()
 // On a real case-insensitive medium (an exFAT stick, mounted by tests/media/case_insensitive.sh)
 // the exact name "autorun.inf" finds the "AUTORUN.INF" there: a save replaces it and keeps the
 // new file, and a delete leaves nothing.
-void TestFileOps::caseInsensitiveMediumKeepsTheSavedFile()
+void TestFolderEntries::caseInsensitiveMediumKeepsTheSavedFile()
 {
     const QString medium = caseInsensitiveMedium();
     if (medium.isEmpty())
         QSKIP("no case-insensitive medium given (tests/media/case_insensitive.sh mounts one)");
     QVERIFY(writeBytes(medium + u"/AUTORUN.INF"_s, "old"));
-    FileServices stick;
+    DriveFiles stick;
     stick.setDrives({{u'e', {}, medium, deviceOf(medium)}});
 
     writeLines(stick, u"e:\\autorun.inf"_s, {u"[autorun]"_s}, true);
@@ -735,14 +735,14 @@ void TestFileOps::caseInsensitiveMediumKeepsTheSavedFile()
 
 // On a medium without unnamed files (exFAT through FUSE), a save killed while it copies leaves
 // its temporary file under a name of ours, and the next save on the drive removes it.
-void TestFileOps::killedSaveOnAMediumWithoutUnnamedFiles()
+void TestFolderEntries::killedSaveOnAMediumWithoutUnnamedFiles()
 {
     const QString medium = caseInsensitiveMedium();
     if (medium.isEmpty())
         QSKIP("no case-insensitive medium given (tests/media/case_insensitive.sh mounts one)");
     QVERIFY(writeBytes(path(u"big.ico"_s), QByteArray(qsizetype(4) * 1024 * 1024, 'i')));
     QVERIFY(writeBytes(medium + u"/Autorunc.ico"_s, "old icon"));
-    FileServices stick;
+    DriveFiles stick;
     stick.setDrives({{u'c', {}, u"/"_s}, {u'e', {}, medium, deviceOf(medium)}});
     const auto copyOf = [&] { return entriesOf(medium).filter(u".Autorunc.ico.tarnwick-"_s); };
 
@@ -761,7 +761,7 @@ void TestFileOps::killedSaveOnAMediumWithoutUnnamedFiles()
 // On a medium that cannot swap two entries (exFAT through FUSE) the old file is renamed aside
 // and the new one in: a pair goes in place, and when its second file fails to, the first is put
 // back; a live temporary file is never taken for a leftover.
-void TestFileOps::pairOnAMediumThatCannotSwapEntries()
+void TestFolderEntries::pairOnAMediumThatCannotSwapEntries()
 {
     const QString medium = caseInsensitiveMedium();
     if (medium.isEmpty())
@@ -769,7 +769,7 @@ void TestFileOps::pairOnAMediumThatCannotSwapEntries()
     QVERIFY(!swapsEntries(medium));
     QVERIFY(writeBytes(medium + u"/AUTORUN.INF"_s, "old autorun"));
     QVERIFY(writeBytes(medium + u"/Autorunc.ico"_s, "old icon"));
-    FileServices stick;
+    DriveFiles stick;
     stick.setDrives({{u'c', {}, u"/"_s}, {u'e', {}, medium, deviceOf(medium)}});
     const auto save = [&] {
         const std::unique_ptr<PendingFile> copy
@@ -794,7 +794,7 @@ void TestFileOps::pairOnAMediumThatCannotSwapEntries()
     stick.deleteFile(u"e:\\Autorunc.ico"_s);
 }
 
-void TestFileOps::failedCommitUndoesTheOnesBefore_data()
+void TestFolderEntries::failedCommitUndoesTheOnesBefore_data()
 {
     QTest::addColumn<Made>("made");
     QTest::addColumn<bool>("oldIcon");
@@ -806,7 +806,7 @@ void TestFileOps::failedCommitUndoesTheOnesBefore_data()
 
 // Two new files go in place as one: when the second fails to, the first is put back, so both
 // old files hold their old bytes and no file of ours stays.
-void TestFileOps::failedCommitUndoesTheOnesBefore()
+void TestFolderEntries::failedCommitUndoesTheOnesBefore()
 {
     QFETCH(Made, made);
     QFETCH(bool, oldIcon);
@@ -835,7 +835,7 @@ void TestFileOps::failedCommitUndoesTheOnesBefore()
 
 // A temporary file of ours that a killed save left is removed by the next save into its folder,
 // whichever file it was for; what only looks like one stays.
-void TestFileOps::leftoversOfKilledSavesAreCleared()
+void TestFolderEntries::leftoversOfKilledSavesAreCleared()
 {
     const QStringList leftovers {
         u".Autorunc.ico.tarnwick-k1ll3d00"_s, u".autorun.inf.tarnwick-0123abcd"_s};
@@ -857,7 +857,7 @@ void TestFileOps::leftoversOfKilledSavesAreCleared()
 
 // A save killed while it copies, where new files have names (FAT, exFAT): the copy it left is
 // readable by no one the file it was to replace keeps out, and the next save removes it.
-void TestFileOps::killedSaveLeavesNoLooserCopy()
+void TestFolderEntries::killedSaveLeavesNoLooserCopy()
 {
     QVERIFY(writeBytes(path(u"big.ico"_s), QByteArray(qsizetype(64) * 1024 * 1024, 'i')));
     QVERIFY(writeBytes(path(u"Autorunc.ico"_s), "old icon"));
@@ -888,7 +888,7 @@ void TestFileOps::killedSaveLeavesNoLooserCopy()
 // A folder nested deeper than the process may hold descriptors previews: the walk holds only
 // the folder it stands in. The path is longer than the kernel resolves at once (PATH_MAX), so
 // the walk serves.
-void TestFileOps::deepFolderNeedsNoDescriptorPerLevel()
+void TestFolderEntries::deepFolderNeedsNoDescriptorPerLevel()
 {
     constexpr int Levels = 100;
     const QByteArray level(60, 'd');
@@ -939,7 +939,7 @@ void TestFileOps::deepFolderNeedsNoDescriptorPerLevel()
     QCOMPARE(preview.pixelColor(0, 0), QColor(Qt::red));
 }
 
-void TestFileOps::foundFileIsRemovedAlone_data()
+void TestFolderEntries::foundFileIsRemovedAlone_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("failure");
@@ -959,7 +959,7 @@ void TestFileOps::foundFileIsRemovedAlone_data()
 
 // What a lookup found is removed alone: the entry itself, a link and not what it leads to, and
 // only a file or a link.
-void TestFileOps::foundFileIsRemovedAlone()
+void TestFolderEntries::foundFileIsRemovedAlone()
 {
     QFETCH(QString, name);
     QFETCH(QString, failure);
@@ -973,5 +973,5 @@ void TestFileOps::foundFileIsRemovedAlone()
     QCOMPARE(entries(), left);
 }
 
-QTEST_GUILESS_MAIN(TestFileOps)
-#include "tst_fileops.moc"
+QTEST_GUILESS_MAIN(TestFolderEntries)
+#include "tst_drivefiles.moc"

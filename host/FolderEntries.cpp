@@ -1,6 +1,6 @@
-#include "host/FileOps.h"
+#include "host/FolderEntries.h"
 
-#include "host/Staging.h"
+#include "host/StagedFiles.h"
 
 #include <QByteArray>
 
@@ -21,6 +21,14 @@ Name listedSpelling(
     }
     return spellings.size() == 1 ? spellings.first() : wanted;
 }
+
+// The copy of a file onto itself: there is nothing to put in place.
+class NoChange : public PendingFile
+{
+    void place() override { }
+    void undo() noexcept override { }
+    void settle() noexcept override { }
+};
 
 } // namespace
 
@@ -99,13 +107,13 @@ std::unique_ptr<PendingFile> stageCopy(
 {
     const EntryStatus there = destination.found.folder->status(destination.name);
     if (there.kind == EntryKind::RegularFile && there.identity == source.identity())
-        return pendingFile(nullptr);
+        return std::make_unique<NoChange>();
     auto copy = std::make_unique<StagedFile>(destination, std::move(faults));
     QByteArray chunk(ReadChunkSize, Qt::Uninitialized);
     while (const qsizetype got = source.read(chunk.data(), chunk.size()))
         copy->write(QByteArrayView(chunk.constData(), got));
     copy->finish();
-    return pendingFile(std::move(copy));
+    return copy;
 }
 
 } // namespace host

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "host/FileFaults.h"
-#include "host/FileOps.h"
+#include "host/FolderEntries.h"
 #include "host/Host.h"
 
 namespace host {
@@ -10,7 +10,7 @@ namespace host {
 // over the platform's NewFile. It is made without a name where the file system allows, else
 // under a temporary name of ours; making it first clears the folder of the temporary files
 // that saves killed before they were done left there.
-class StagedFile
+class StagedFile : public PendingFile
 {
 public:
     StagedFile(const FolderEntry &destination, std::shared_ptr<FileFaults> faults);
@@ -22,20 +22,17 @@ public:
     // Completes the file on the medium, or throws and the file is gone; nothing more is written.
     void finish();
 
-    // The steps of commitTogether() (PendingFile). settle() also removes every other spelling
-    // of the name that it can: the file is in place by then, so what stays only leaves a second
-    // name, which the next save tries again.
-    void place();
-    void undo() noexcept;
-    void settle() noexcept;
+    // The steps of commitTogether(), open to a pending file that stages its bytes here.
+    // settle() also removes every other spelling of the name that it can: the file is in place
+    // by then, so what stays only leaves a second name, which the next save tries again.
+    void place() override;
+    void undo() noexcept override;
+    void settle() noexcept override;
 
 private:
     FolderEntry destination;
     std::shared_ptr<FileFaults> faults;
     std::unique_ptr<NewFile> file; // none once it failed
 };
-
-// A pending file that puts `staged` in place; a null one changes nothing.
-std::unique_ptr<PendingFile> pendingFile(std::unique_ptr<StagedFile> staged);
 
 } // namespace host

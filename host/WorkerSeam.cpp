@@ -1,4 +1,4 @@
-#include "host/WorkerFiles.h"
+#include "host/WorkerSeam.h"
 
 #include <cstring>
 

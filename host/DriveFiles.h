@@ -10,19 +10,19 @@
 namespace host {
 
 // The host's file services over drive-form paths: each path is located on its drive and
-// resolved beneath that drive's root (PlatformFiles.h), every call on a medium made on that
-// medium's worker (WorkerFiles.h), so that a medium that does not answer fails the call
+// resolved beneath that drive's root (FileSeam.h), every call on a medium made on that
+// medium's worker (WorkerSeam.h), so that a medium that does not answer fails the call
 // instead of freezing the caller. A file that is only read may also lie on a network share,
-// whose root stands in for a drive's. Every host owns one through FileHost,
+// whose root stands in for a drive's. Every host owns one through DriveFilesHost,
 // the tests' host included, so tests exercise the same path rules. The functions are those of
 // Host; see there.
-class FileServices
+class DriveFiles
 {
 public:
-    FileServices();
-    ~FileServices();
-    FileServices(const FileServices &) = delete;
-    FileServices &operator=(const FileServices &) = delete;
+    DriveFiles();
+    ~DriveFiles();
+    DriveFiles(const DriveFiles &) = delete;
+    DriveFiles &operator=(const DriveFiles &) = delete;
 
     // The drives paths lie on, in letter order.
     void setDrives(QList<Drive> drives);

@@ -1,4 +1,4 @@
-#include "host/Staging.h"
+#include "host/StagedFiles.h"
 
 #include <algorithm>
 #include <vector>
@@ -22,35 +22,6 @@ void removeLeftovers(const FolderEntry &folder)
     if (removed)
         folder.listings->forget(held.identity());
 }
-
-class StagedReplacement : public PendingFile
-{
-public:
-    explicit StagedReplacement(std::unique_ptr<StagedFile> staged)
-        : staged(std::move(staged))
-    { }
-
-private:
-    void place() override
-    {
-        if (staged)
-            staged->place();
-    }
-
-    void undo() noexcept override
-    {
-        if (staged)
-            std::exchange(staged, nullptr)->undo();
-    }
-
-    void settle() noexcept override
-    {
-        if (staged)
-            std::exchange(staged, nullptr)->settle();
-    }
-
-    std::unique_ptr<StagedFile> staged; // none once in place, or for a copy onto itself
-};
 
 } // namespace
 
@@ -124,11 +95,6 @@ void StagedFile::settle() noexcept
                 folder.remove(spelling);
         });
     }
-}
-
-std::unique_ptr<PendingFile> pendingFile(std::unique_ptr<StagedFile> staged)
-{
-    return std::make_unique<StagedReplacement>(std::move(staged));
 }
 
 void commitTogether(std::initializer_list<PendingFile *> files)

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "host/FileSeam.h"
 #include "host/MediumWorker.h"
-#include "host/PlatformFiles.h"
 
 namespace host {
 
-// The platform seam (PlatformFiles.h) with every call on a medium made on that medium's
+// The platform seam (FileSeam.h) with every call on a medium made on that medium's
 // worker: opening the drive's root, looking names up, opening, reading, writing, flushing,
 // putting in place and removing, and closing each object again as it is destroyed. Each call has
 // its own deadline (answerTime(); a flush that much and a second more per MiB it has to write), so

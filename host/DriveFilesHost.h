@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/FileServices.h"
+#include "host/DriveFiles.h"
 
 namespace host {
 
@@ -9,7 +9,7 @@ namespace host {
 // base, which owns the file services and forwards to them. A host derives from it, implements
 // only what is its own (the message boxes and the Open dialog, where its drive list comes
 // from, the screen) and hands it the drives through setDrives, the one place they change.
-class FileHost : public Host
+class DriveFilesHost : public Host
 {
     Q_OBJECT
 
@@ -41,7 +41,7 @@ protected:
     void endHold() override { files.endHold(); }
 
 private:
-    FileServices files;
+    DriveFiles files;
 };
 
 } // namespace host

@@ -1,15 +1,15 @@
-#include "host/FileServices.h"
+#include "host/DriveFiles.h"
 
-#include "host/FileOps.h"
+#include "host/FolderEntries.h"
 #include "host/Pictures.h"
 #include "host/TextFiles.h"
-#include "host/WorkerFiles.h"
+#include "host/WorkerSeam.h"
 
 #include <algorithm>
 
 namespace host {
 
-struct FileServices::Located
+struct DriveFiles::Located
 {
     Drive drive;
     OpenedDrive &root;
@@ -17,10 +17,10 @@ struct FileServices::Located
     PathNames names;
 };
 
-class FileServices::Held : public HeldFile
+class DriveFiles::Held : public HeldFile
 {
 public:
-    Held(const FileServices &files, Drive drive, FolderEntry entry)
+    Held(const DriveFiles &files, Drive drive, FolderEntry entry)
         : files(files)
         , drive(std::move(drive))
         , entry(std::move(entry))
@@ -42,27 +42,27 @@ public:
     }
 
 private:
-    const FileServices &files;
+    const DriveFiles &files;
     Drive drive; // as the operation that found it began
     FolderEntry entry;
 };
 
-FileServices::FileServices() = default;
-FileServices::~FileServices() = default;
+DriveFiles::DriveFiles() = default;
+DriveFiles::~DriveFiles() = default;
 
-void FileServices::setDrives(QList<Drive> drives)
+void DriveFiles::setDrives(QList<Drive> drives)
 {
     paths.setDrives(std::move(drives));
     workers.keepOnly(paths.drives());
 }
 
-void FileServices::beginHold()
+void DriveFiles::beginHold()
 {
     if (holds++ == 0)
         operationPaths = paths;
 }
 
-void FileServices::endHold()
+void DriveFiles::endHold()
 {
     if (--holds == 0) {
         opened.clear();
@@ -73,7 +73,7 @@ void FileServices::endHold()
 // The drive list changes whenever a medium comes or goes, also while a question of the
 // operation is open: a letter that has meanwhile gone, or come back for another medium, must
 // not lead the operation's next step onto that medium.
-void FileServices::checkStillThere(const Drive &drive) const
+void DriveFiles::checkStillThere(const Drive &drive) const
 {
     const auto now = std::find_if(paths.drives().cbegin(), paths.drives().cend(),
         [&](const Drive &listed) { return listed.letter == drive.letter; });
@@ -81,17 +81,17 @@ void FileServices::checkStillThere(const Drive &drive) const
         throw Failure(QString::fromLatin1(MediumGone));
 }
 
-FileServices::Located FileServices::locate(const QString &path)
+DriveFiles::Located DriveFiles::locate(const QString &path)
 {
     return rootOf(operationPaths.locate(path));
 }
 
-FileServices::Located FileServices::locateForReading(const QString &path)
+DriveFiles::Located DriveFiles::locateForReading(const QString &path)
 {
     return rootOf(operationPaths.locateForReading(path));
 }
 
-FileServices::Located FileServices::rootOf(DrivePaths::Location location)
+DriveFiles::Located DriveFiles::rootOf(DrivePaths::Location location)
 {
     // A network share has no letter that could have come to mean another medium.
     if (!location.drive.letter.isNull())
@@ -104,50 +104,49 @@ FileServices::Located FileServices::rootOf(DrivePaths::Location location)
     return {location.drive, *drive.root, drive.listings, std::move(location.names)};
 }
 
-std::unique_ptr<TextReader> FileServices::openForReading(const QString &path)
+std::unique_ptr<TextReader> DriveFiles::openForReading(const QString &path)
 {
-    const DriveHold<FileServices> call(*this);
+    const DriveHold<DriveFiles> call(*this);
     const Located file = locateForReading(path);
     return textReader(file.root.openFile(file.names));
 }
 
-std::unique_ptr<TextWriter> FileServices::openForWriting(const QString &path)
+std::unique_ptr<TextWriter> DriveFiles::openForWriting(const QString &path)
 {
-    const DriveHold<FileServices> call(*this);
+    const DriveHold<DriveFiles> call(*this);
     const Located file = locate(path);
     return textWriter(writableEntry(file.root, file.listings, file.names), armed);
 }
 
-std::unique_ptr<PendingFile> FileServices::copyFile(
-    const QString &source, const QString &destination)
+std::unique_ptr<PendingFile> DriveFiles::copyFile(const QString &source, const QString &destination)
 {
-    const DriveHold<FileServices> call(*this);
+    const DriveHold<DriveFiles> call(*this);
     const Located from = locateForReading(source);
     const std::unique_ptr<InputFile> input = from.root.openFile(from.names);
     const Located to = locate(destination);
     return stageCopy(*input, writableEntry(to.root, to.listings, to.names), armed);
 }
 
-void FileServices::deleteFile(const QString &path)
+void DriveFiles::deleteFile(const QString &path)
 {
-    const DriveHold<FileServices> call(*this);
+    const DriveHold<DriveFiles> call(*this);
     const Located file = locate(path);
     removeEverySpelling(entryAt(file.root, file.listings, file.names));
 }
 
-std::unique_ptr<HeldFile> FileServices::findFile(const QString &path)
+std::unique_ptr<HeldFile> DriveFiles::findFile(const QString &path)
 {
-    const DriveHold<FileServices> call(*this);
+    const DriveHold<DriveFiles> call(*this);
     const Located file = locate(path);
     return std::make_unique<Held>(*this, file.drive, entryAt(file.root, file.listings, file.names));
 }
 
-QString FileServices::drivePath(const QString &text, const QString &drive) const
+QString DriveFiles::drivePath(const QString &text, const QString &drive) const
 {
     return paths.drivePath(text, drive);
 }
 
-QString FileServices::fromNativePath(const QString &text)
+QString DriveFiles::fromNativePath(const QString &text)
 {
     QString named = paths.driveFormOf(text);
     if (named.isEmpty())
@@ -155,7 +154,7 @@ QString FileServices::fromNativePath(const QString &text)
     // Only a path that leads to something on its drive is that drive's: any other stays as
     // typed, as Windows would read it on the medium.
     try {
-        const DriveHold<FileServices> call(*this);
+        const DriveHold<DriveFiles> call(*this);
         const Located entry = locate(named);
         entry.root.resolve(entry.names);
     } catch (const Failure &) {
@@ -164,7 +163,7 @@ QString FileServices::fromNativePath(const QString &text)
     return named;
 }
 
-std::optional<Drive> FileServices::medium(const QString &driveEntry) const
+std::optional<Drive> DriveFiles::medium(const QString &driveEntry) const
 {
     for (const Drive &drive : paths.drives()) {
         if (DriveEntry(drive).left(2) == driveEntry.left(2))
@@ -173,11 +172,11 @@ std::optional<Drive> FileServices::medium(const QString &driveEntry) const
     return std::nullopt;
 }
 
-QImage FileServices::loadPicture(const QString &path)
+QImage DriveFiles::loadPicture(const QString &path)
 {
     if (path.isEmpty())
         return {};
-    const DriveHold<FileServices> call(*this);
+    const DriveHold<DriveFiles> call(*this);
     const Located file = locateForReading(path);
     return loadPictureFrom(*file.root.openFile(file.names));
 }

@@ -1,4 +1,4 @@
-#include "host/PlatformFiles.h"
+#include "host/FileSeam.h"
 
 #include "host/DrivePaths.h"
 #include "host/Failure.h"

@@ -1,4 +1,4 @@
-#include "host/linux/PlatformFiles.h"
+#include "host/linux/FileSeam.h"
 
 #include "host/DrivePaths.h"
 #include "host/linux/LinuxHeldFolder.h"

@@ -10,11 +10,11 @@
 namespace host {
 
 // The platform seam of the file services: the few file calls each platform implements in its
-// own folder (linux/PlatformFiles.cpp resolves and linux/NewFiles.cpp writes, both over
-// linux/Descriptors.h; windows/PlatformFiles.cpp). What both do alike is written once above
-// it (FileOps, Names, Staging): which spelling of a name to act on, the checks before removing
-// every spelling, the temporary names, the write loop, putting two new files in place as one.
-// A platform implements openDrive() with the classes below, mediumFull(), and
+// own folder (linux/FileSeam.cpp resolves and linux/NewFiles.cpp writes, both over
+// linux/Descriptors.h; windows/FileSeam.cpp). What both do alike is written once above
+// it (FolderEntries, Names, StagedFiles): which spelling of a name to act on, the checks before
+// removing every spelling, the temporary names, the write loop, putting two new files in place as
+// one. A platform implements openDrive() with the classes below, mediumFull(), and
 // DrivePaths::drivePath(), driveFormOf() (platform paths as drive-form paths) and shareOf()
 // (the network share a path names). Every failure throws Failure with one line a user can read
 // (Failure.h's descriptions where no system error is behind it).
