@@ -32,7 +32,7 @@ using namespace Qt::StringLiterals;
 // Reading, copying, writing and deleting files on drive e:, a fresh folder per test, through
 // the file services: only regular files are read; staged files replace the old ones only on
 // commit(), keep their mode and owner, and leave one spelling of their name.
-class TestFolderEntries : public QObject
+class TestDriveFiles : public QObject
 {
     Q_OBJECT
 
@@ -221,7 +221,7 @@ bool swapsEntries(const QString &folder)
 
 } // namespace
 
-void TestFolderEntries::init()
+void TestDriveFiles::init()
 {
     drive = std::make_unique<DriveFolder>();
     QVERIFY(drive->isValid());
@@ -233,7 +233,7 @@ void TestFolderEntries::init()
 // file or nothing, and the FIFO is never opened, which would wake a writer that waits for its
 // first reader (at a second name of the FIFO, which nothing swaps). A device would be opened
 // the same way, and opening some devices does something of its own.
-void TestFolderEntries::readsOnlyTheFileItChecked()
+void TestDriveFiles::readsOnlyTheFileItChecked()
 {
     constexpr int Rounds = 3000;
     const QString file = path(u"folder/autorun.inf"_s);
@@ -283,7 +283,7 @@ void TestFolderEntries::readsOnlyTheFileItChecked()
     QVERIFY(read > 0);
 }
 
-void TestFolderEntries::replacesOnCommit_data()
+void TestDriveFiles::replacesOnCommit_data()
 {
     QTest::addColumn<Staging>("staging");
     QTest::addColumn<QString>("name");
@@ -301,7 +301,7 @@ void TestFolderEntries::replacesOnCommit_data()
 
 // Complete beside the old file, which stays as it was until the commit: without a name where
 // the file system allows, else hidden under a name of our own.
-void TestFolderEntries::replacesOnCommit()
+void TestDriveFiles::replacesOnCommit()
 {
     QFETCH(Staging, staging);
     QFETCH(QString, name);
@@ -331,12 +331,12 @@ void TestFolderEntries::replacesOnCommit()
     });
 }
 
-void TestFolderEntries::notCommittedKeepsOldFile_data()
+void TestDriveFiles::notCommittedKeepsOldFile_data()
 {
     addStagingRows();
 }
 
-void TestFolderEntries::notCommittedKeepsOldFile()
+void TestDriveFiles::notCommittedKeepsOldFile()
 {
     QFETCH(Staging, staging);
     QFETCH(QString, name);
@@ -350,7 +350,7 @@ void TestFolderEntries::notCommittedKeepsOldFile()
 }
 
 // Many reads and writes, and a size no single read covers.
-void TestFolderEntries::copyOfLargeFile()
+void TestDriveFiles::copyOfLargeFile()
 {
     QByteArray content(3 * 1024 * 1024 + 17, Qt::Uninitialized);
     for (qsizetype i = 0; i < content.size(); ++i)
@@ -363,7 +363,7 @@ void TestFolderEntries::copyOfLargeFile()
 }
 
 // Nothing is written: the file keeps its other names, which a replacement would part from it.
-void TestFolderEntries::copyOntoItself()
+void TestDriveFiles::copyOntoItself()
 {
     QCOMPARE(::link(QFile::encodeName(path(u"disk.ico"_s)).constData(),
                  QFile::encodeName(path(u"folder/hard.ico"_s)).constData()),
@@ -380,7 +380,7 @@ void TestFolderEntries::copyOntoItself()
     QCOMPARE(entries(), (QStringList {u"disk.ico"_s, u"folder"_s}));
 }
 
-void TestFolderEntries::copyRefuses_data()
+void TestDriveFiles::copyRefuses_data()
 {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("destination");
@@ -396,7 +396,7 @@ void TestFolderEntries::copyRefuses_data()
 }
 
 // Refused before anything is written: the old destination stays and nothing is left behind.
-void TestFolderEntries::copyRefuses()
+void TestDriveFiles::copyRefuses()
 {
     QFETCH(QString, source);
     QFETCH(QString, destination);
@@ -412,7 +412,7 @@ void TestFolderEntries::copyRefuses()
     QCOMPARE(entries(), before);
 }
 
-void TestFolderEntries::copyReplacesLinkNotTarget()
+void TestDriveFiles::copyReplacesLinkNotTarget()
 {
     QVERIFY(writeBytes(path(u"folder/target.ico"_s), "target"));
     QVERIFY(QFile::link(u"folder/target.ico"_s, path(u"Autorunc.ico"_s)));
@@ -425,7 +425,7 @@ void TestFolderEntries::copyReplacesLinkNotTarget()
 }
 
 // A link to the source at the destination is not the source itself: it becomes a copy.
-void TestFolderEntries::copyOntoLinkToSource()
+void TestDriveFiles::copyOntoLinkToSource()
 {
     QVERIFY(QFile::link(u"disk.ico"_s, path(u"Autorunc.ico"_s)));
 
@@ -437,7 +437,7 @@ void TestFolderEntries::copyOntoLinkToSource()
 }
 
 // The copy takes the replaced file's mode, or a new file's, never the source's.
-void TestFolderEntries::copyPermissions()
+void TestDriveFiles::copyPermissions()
 {
     QCOMPARE(::chmod(QFile::encodeName(path(u"disk.ico"_s)).constData(), 0600), 0);
     QVERIFY(writeBytes(path(u"Autorunc.ico"_s), "old icon"));
@@ -453,7 +453,7 @@ void TestFolderEntries::copyPermissions()
 }
 
 // Saved by root, another user's 0600 file stays theirs, so they keep access to it.
-void TestFolderEntries::replacedFileKeepsOwner()
+void TestDriveFiles::replacedFileKeepsOwner()
 {
     if (::geteuid() != 0)
         QSKIP("only root may give a file to another user");
@@ -478,7 +478,7 @@ void TestFolderEntries::replacedFileKeepsOwner()
 }
 
 // Both new files complete, then the save fails before either replaced its old file.
-void TestFolderEntries::stagedPairKeepsBothOldFiles()
+void TestDriveFiles::stagedPairKeepsBothOldFiles()
 {
     QVERIFY(writeBytes(path(u"autorun.inf"_s), "old autorun"));
     QVERIFY(writeBytes(path(u"Autorunc.ico"_s), "old icon"));
@@ -495,7 +495,7 @@ void TestFolderEntries::stagedPairKeepsBothOldFiles()
 
 // On a case-sensitive medium two spellings of one name can both exist: a save replaces the
 // first in byte order and removes the other, so the next load cannot find the old one.
-void TestFolderEntries::writingLeavesOneSpelling()
+void TestDriveFiles::writingLeavesOneSpelling()
 {
     QVERIFY(writeBytes(path(u"AUTORUN.INF"_s), "upper"));
     QVERIFY(writeBytes(path(u"autorun.inf"_s), "lower"));
@@ -511,14 +511,14 @@ void TestFolderEntries::writingLeavesOneSpelling()
     QCOMPARE(readBytes(path(u"AutoRunC.ico"_s)), "icon bytes");
 }
 
-void TestFolderEntries::deleteRemovesFile()
+void TestDriveFiles::deleteRemovesFile()
 {
     files().deleteFile(u"e:\\DISK.ico"_s);
 
     QCOMPARE(entries(), QStringList {u"folder"_s});
 }
 
-void TestFolderEntries::deleteRemovesLinkItself()
+void TestDriveFiles::deleteRemovesLinkItself()
 {
     QVERIFY(QFile::link(u"disk.ico"_s, path(u"Autorunc.ico"_s)));
 
@@ -529,7 +529,7 @@ void TestFolderEntries::deleteRemovesLinkItself()
 }
 
 // Every file and link spelt like the name goes; a folder spelt so stays.
-void TestFolderEntries::deleteRemovesEverySpelling()
+void TestDriveFiles::deleteRemovesEverySpelling()
 {
     QVERIFY(writeBytes(path(u"folder/AUTORUN.INF"_s), "upper"));
     QVERIFY(writeBytes(path(u"folder/autorun.inf"_s), "lower"));
@@ -542,7 +542,7 @@ void TestFolderEntries::deleteRemovesEverySpelling()
     QCOMPARE(readBytes(path(u"disk.ico"_s)), "icon bytes");
 }
 
-void TestFolderEntries::deleteRefuses_data()
+void TestDriveFiles::deleteRefuses_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("description");
@@ -554,7 +554,7 @@ void TestFolderEntries::deleteRefuses_data()
     QTest::newRow("the root") << QString() << NotRegularFileText;
 }
 
-void TestFolderEntries::deleteRefuses()
+void TestDriveFiles::deleteRefuses()
 {
     QFETCH(QString, name);
     QFETCH(QString, description);
@@ -610,7 +610,7 @@ private:
 // On a case-insensitive medium another spelling of the name can be the very file just put in
 // place; two hard links to one file stand in for that here, the new file made under a name so
 // that it can be linked to. It is never removed.
-void TestFolderEntries::otherSpellingOfTheNewFileStays()
+void TestDriveFiles::otherSpellingOfTheNewFileStays()
 {
     QVERIFY(writeBytes(path(u"autorun.inf"_s), "lower"));
     QVERIFY(writeBytes(path(u"AUTORUN.INF"_s), "upper"));
@@ -635,7 +635,7 @@ void TestFolderEntries::otherSpellingOfTheNewFileStays()
 
 // Once the new file is in place the save has worked: another spelling that cannot be removed
 // stays beside it.
-void TestFolderEntries::otherSpellingLeftStillSaves()
+void TestDriveFiles::otherSpellingLeftStillSaves()
 {
     QVERIFY(writeBytes(path(u"autorun.inf"_s), "lower"));
     QVERIFY(writeBytes(path(u"AUTORUN.INF"_s), "upper"));
@@ -651,7 +651,7 @@ void TestFolderEntries::otherSpellingLeftStillSaves()
 }
 
 // commit() after a failed close() fails for the close's own reason.
-void TestFolderEntries::commitAfterFailedCloseGivesItsReason()
+void TestDriveFiles::commitAfterFailedCloseGivesItsReason()
 {
     const std::unique_ptr<TextWriter> writer = files().openForWriting(u"e:\\folder\\autorun.inf"_s);
     writer->writeLine(u"[autorun]"_s);
@@ -666,7 +666,7 @@ void TestFolderEntries::commitAfterFailedCloseGivesItsReason()
     QCOMPARE(committed, closed);
 }
 
-void TestFolderEntries::ownerRefusedByTheMediumStillSaves_data()
+void TestDriveFiles::ownerRefusedByTheMediumStillSaves_data()
 {
     QTest::addColumn<int>("error");
 
@@ -678,7 +678,7 @@ void TestFolderEntries::ownerRefusedByTheMediumStillSaves_data()
 // A medium that keeps no owners it lets be set (FUSE and similar answer chown() with one of
 // these) takes the save, as one where the process may not set them does. A child process
 // whose chown() calls all fail so stands in for it.
-void TestFolderEntries::ownerRefusedByTheMediumStillSaves()
+void TestDriveFiles::ownerRefusedByTheMediumStillSaves()
 {
     QFETCH(int, error);
     constexpr uid_t OtherUser = 4321;
@@ -715,7 +715,7 @@ void TestFolderEntries::ownerRefusedByTheMediumStillSaves()
 // On a real case-insensitive medium (an exFAT stick, mounted by tests/media/case_insensitive.sh)
 // the exact name "autorun.inf" finds the "AUTORUN.INF" there: a save replaces it and keeps the
 // new file, and a delete leaves nothing.
-void TestFolderEntries::caseInsensitiveMediumKeepsTheSavedFile()
+void TestDriveFiles::caseInsensitiveMediumKeepsTheSavedFile()
 {
     const QString medium = caseInsensitiveMedium();
     if (medium.isEmpty())
@@ -735,7 +735,7 @@ void TestFolderEntries::caseInsensitiveMediumKeepsTheSavedFile()
 
 // On a medium without unnamed files (exFAT through FUSE), a save killed while it copies leaves
 // its temporary file under a name of ours, and the next save on the drive removes it.
-void TestFolderEntries::killedSaveOnAMediumWithoutUnnamedFiles()
+void TestDriveFiles::killedSaveOnAMediumWithoutUnnamedFiles()
 {
     const QString medium = caseInsensitiveMedium();
     if (medium.isEmpty())
@@ -761,7 +761,7 @@ void TestFolderEntries::killedSaveOnAMediumWithoutUnnamedFiles()
 // On a medium that cannot swap two entries (exFAT through FUSE) the old file is renamed aside
 // and the new one in: a pair goes in place, and when its second file fails to, the first is put
 // back; a live temporary file is never taken for a leftover.
-void TestFolderEntries::pairOnAMediumThatCannotSwapEntries()
+void TestDriveFiles::pairOnAMediumThatCannotSwapEntries()
 {
     const QString medium = caseInsensitiveMedium();
     if (medium.isEmpty())
@@ -794,7 +794,7 @@ void TestFolderEntries::pairOnAMediumThatCannotSwapEntries()
     stick.deleteFile(u"e:\\Autorunc.ico"_s);
 }
 
-void TestFolderEntries::failedCommitUndoesTheOnesBefore_data()
+void TestDriveFiles::failedCommitUndoesTheOnesBefore_data()
 {
     QTest::addColumn<Made>("made");
     QTest::addColumn<bool>("oldIcon");
@@ -806,7 +806,7 @@ void TestFolderEntries::failedCommitUndoesTheOnesBefore_data()
 
 // Two new files go in place as one: when the second fails to, the first is put back, so both
 // old files hold their old bytes and no file of ours stays.
-void TestFolderEntries::failedCommitUndoesTheOnesBefore()
+void TestDriveFiles::failedCommitUndoesTheOnesBefore()
 {
     QFETCH(Made, made);
     QFETCH(bool, oldIcon);
@@ -835,7 +835,7 @@ void TestFolderEntries::failedCommitUndoesTheOnesBefore()
 
 // A temporary file of ours that a killed save left is removed by the next save into its folder,
 // whichever file it was for; what only looks like one stays.
-void TestFolderEntries::leftoversOfKilledSavesAreCleared()
+void TestDriveFiles::leftoversOfKilledSavesAreCleared()
 {
     const QStringList leftovers {
         u".Autorunc.ico.tarnwick-k1ll3d00"_s, u".autorun.inf.tarnwick-0123abcd"_s};
@@ -857,7 +857,7 @@ void TestFolderEntries::leftoversOfKilledSavesAreCleared()
 
 // A save killed while it copies, where new files have names (FAT, exFAT): the copy it left is
 // readable by no one the file it was to replace keeps out, and the next save removes it.
-void TestFolderEntries::killedSaveLeavesNoLooserCopy()
+void TestDriveFiles::killedSaveLeavesNoLooserCopy()
 {
     QVERIFY(writeBytes(path(u"big.ico"_s), QByteArray(qsizetype(64) * 1024 * 1024, 'i')));
     QVERIFY(writeBytes(path(u"Autorunc.ico"_s), "old icon"));
@@ -888,7 +888,7 @@ void TestFolderEntries::killedSaveLeavesNoLooserCopy()
 // A folder nested deeper than the process may hold descriptors previews: the walk holds only
 // the folder it stands in. The path is longer than the kernel resolves at once (PATH_MAX), so
 // the walk serves.
-void TestFolderEntries::deepFolderNeedsNoDescriptorPerLevel()
+void TestDriveFiles::deepFolderNeedsNoDescriptorPerLevel()
 {
     constexpr int Levels = 100;
     const QByteArray level(60, 'd');
@@ -939,7 +939,7 @@ void TestFolderEntries::deepFolderNeedsNoDescriptorPerLevel()
     QCOMPARE(preview.pixelColor(0, 0), QColor(Qt::red));
 }
 
-void TestFolderEntries::foundFileIsRemovedAlone_data()
+void TestDriveFiles::foundFileIsRemovedAlone_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("failure");
@@ -959,7 +959,7 @@ void TestFolderEntries::foundFileIsRemovedAlone_data()
 
 // What a lookup found is removed alone: the entry itself, a link and not what it leads to, and
 // only a file or a link.
-void TestFolderEntries::foundFileIsRemovedAlone()
+void TestDriveFiles::foundFileIsRemovedAlone()
 {
     QFETCH(QString, name);
     QFETCH(QString, failure);
@@ -973,5 +973,5 @@ void TestFolderEntries::foundFileIsRemovedAlone()
     QCOMPARE(entries(), left);
 }
 
-QTEST_GUILESS_MAIN(TestFolderEntries)
+QTEST_GUILESS_MAIN(TestDriveFiles)
 #include "tst_drivefiles.moc"
