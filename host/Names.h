@@ -48,6 +48,9 @@ size_t qHash(const FileIdentity &identity, size_t seed = 0);
 // is listed at most once, and again only after the services themselves renamed or removed an
 // entry there, or found a name that a listing taken earlier lacks (forget()). On a FAT medium
 // every lookup of a missing name reads the whole folder; a listing read once answers them all.
+// The platform's resolution uses them on the medium's worker, the layers above on their own
+// thread, never both at once: above, each use takes the folder's identity() first, a call on
+// the worker, which fails at once while a call given up on may still be using them there.
 class Listings
 {
 public:
