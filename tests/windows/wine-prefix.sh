@@ -28,7 +28,7 @@ unset DISPLAY
 if [[ ! -f $prefix/system.reg ]]; then
     rm -rf "$prefix"
     # Each step has a limit of its own within CTest's minute, so that a hung one shows its log.
-    timeout 40 "$wine" wineboot --init >"$prefix.log" 2>&1 </dev/null \
+    timeout 50 "$wine" wineboot --init >"$prefix.log" 2>&1 </dev/null \
         || { cat "$prefix.log" >&2; exit 1; }
     timeout 10 wineserver -w
     cp /usr/share/wine/fonts/*.ttf "$prefix/drive_c/windows/Fonts/"
