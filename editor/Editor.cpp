@@ -235,6 +235,7 @@ void Editor::RemoveAutorun()
     // Any failure leaves for the failure path, which goes on silently.
     bool failed = false;
     try {
+        // Only a file that opens is deleted: never a dangling link or one leading off the drive.
         system.openForReading(AutorunPath(drive)).reset();
         system.deleteFile(AutorunPath(drive));
     } catch (const host::Failure &) {

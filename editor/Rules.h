@@ -35,7 +35,7 @@ struct AutorunLine
         Ignored, // five characters or fewer
         Header, // "[auto..."
         Icon, // "icon=": value is the icon path, completed to a drive-form path
-        Program, // "open=": value is the program to launch, as written
+        Program, // "open=": value is the program to launch, the rest of the line
         Unknown, // anything else: value is the line, cut to UnknownLineShown characters
     };
     Kind kind = Ignored;

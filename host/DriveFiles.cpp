@@ -5,8 +5,6 @@
 #include "host/TextFiles.h"
 #include "host/WorkerSeam.h"
 
-#include <algorithm>
-
 namespace host {
 
 struct DriveFiles::Located
@@ -75,9 +73,8 @@ void DriveFiles::endHold()
 // not lead the operation's next step onto that medium.
 void DriveFiles::checkStillThere(const Drive &drive) const
 {
-    const auto now = std::find_if(paths.drives().cbegin(), paths.drives().cend(),
-        [&](const Drive &listed) { return listed.letter == drive.letter; });
-    if (now == paths.drives().cend() || !sameMedium(*now, drive))
+    const Drive *now = paths.withLetter(drive.letter);
+    if (!now || !sameMedium(*now, drive))
         throw Failure(QString::fromLatin1(MediumGone));
 }
 
@@ -165,10 +162,9 @@ QString DriveFiles::fromNativePath(const QString &text)
 
 std::optional<Drive> DriveFiles::medium(const QString &driveEntry) const
 {
-    for (const Drive &drive : paths.drives()) {
-        if (DriveEntry(drive).left(2) == driveEntry.left(2))
-            return drive;
-    }
+    if (const Drive *drive
+        = startsWithDrive(driveEntry) ? paths.withLetter(driveEntry[0]) : nullptr)
+        return *drive;
     return std::nullopt;
 }
 

@@ -50,7 +50,7 @@ ClosestDrive closestDrive(const QList<Drive> &drives, const QStringList &names,
         const bool holds = std::equal(mount->cbegin(), mount->cend(), names.cbegin(),
             [&](const QString &a, const QString &b) {
                 return sensitivity == Qt::CaseSensitive ? a == b
-                                                        : caseKey(nameOf(a)) == caseKey(nameOf(b));
+                                                        : matchesIgnoringCase(nameOf(a), nameOf(b));
             });
         if (holds)
             closest = {&candidate, mount->size()};
@@ -75,16 +75,30 @@ PathNames namesBelowRoot(QStringView text)
 
 } // namespace
 
+const Drive *DrivePaths::withLetter(QChar letter) const
+{
+    const auto drive = std::find_if(known.cbegin(), known.cend(),
+        [letter = letter.toLower()](const Drive &d) { return d.letter == letter; });
+    return drive == known.cend() ? nullptr : &*drive;
+}
+
 DrivePaths::Location DrivePaths::locate(const QString &drivePath) const
 {
-    if (!startsWithDrive(drivePath))
-        throw Failure::noSuchFile();
-    const QChar letter = drivePath[0].toLower();
-    const auto drive = std::find_if(
-        known.cbegin(), known.cend(), [letter](const Drive &d) { return d.letter == letter; });
-    if (drive == known.cend())
+    const Drive *drive = startsWithDrive(drivePath) ? withLetter(drivePath[0]) : nullptr;
+    if (!drive)
         throw Failure::noSuchFile();
     return {*drive, namesBelowRoot(QStringView(drivePath).mid(2))};
+}
+
+QString DrivePaths::drivePath(const QString &text, const QString &drive) const
+{
+    // A network path names no drive and stays as typed, as a drive-form path does.
+    if (text.isEmpty() || startsWithDrive(text) || startsWithServer(text))
+        return text;
+    // A path from the root lies at the drive's root, as Windows reads "\pics\x.ico" and
+    // "/pics/x.ico".
+    const bool rooted = text.startsWith(u'\\') || text.startsWith(u'/');
+    return drive + (rooted ? QString() : QStringLiteral("\\")) + text;
 }
 
 DrivePaths::Location DrivePaths::locateForReading(const QString &path) const

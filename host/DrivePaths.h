@@ -20,8 +20,10 @@ class DrivePaths
 public:
     void setDrives(QList<Drive> drives) { known = std::move(drives); }
     const QList<Drive> &drives() const { return known; }
+    // The listed drive of the letter, in either case; none where no drive has it.
+    const Drive *withLetter(QChar letter) const;
 
-    // See Host::drivePath. Each platform implements it in its own folder.
+    // See Host::drivePath.
     QString drivePath(const QString &text, const QString &drive) const;
     // The drive-form path that a platform path names by the listed drives' mount points, the
     // innermost holding it ("/media/stick/x.exe" gives "d:\x.exe" where d: is mounted at
@@ -58,6 +60,10 @@ private:
     // none for any other path, and none on Linux, which mounts shares as drives. Each platform
     // implements it in its own folder.
     static std::optional<Share> shareOf(QStringView path);
+    // Whether the text begins as a network path does, naming no drive: on Windows
+    // "\\server\share\x.ico" (either slash); never on Linux. Each platform implements it in
+    // its own folder.
+    static bool startsWithServer(QStringView text);
 
     QList<Drive> known;
 };
@@ -79,7 +85,8 @@ QString drivePathOf(QChar letter, const QStringList &names);
 // The drive whose mount point holds a path most closely: of those whose mount point, as names,
 // begins the path's `names`, the one with the most (`depth`); none where no mount point does.
 // `mountNames` gives a drive's mount point as names, or none where it cannot hold the path;
-// names compare as `sensitivity` says, case-insensitively by Windows' rule (caseKey).
+// names compare as `sensitivity` says, case-insensitively by Windows' rule
+// (matchesIgnoringCase).
 struct ClosestDrive
 {
     const Drive *drive = nullptr;

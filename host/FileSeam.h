@@ -15,8 +15,8 @@ namespace host {
 // it (FolderEntries, Names, StagedFiles): which spelling of a name to act on, the checks before
 // removing every spelling, the temporary names, the write loop, putting two new files in place as
 // one. A platform implements openDrive() with the classes below, mediumFull(), and
-// DrivePaths::drivePath(), driveFormOf() (platform paths as drive-form paths) and shareOf()
-// (the network share a path names). Every failure throws Failure with one line a user can read
+// DrivePaths::driveFormOf() (platform paths as drive-form paths), shareOf() (the network share
+// a path names) and startsWithServer(). Every failure throws Failure with one line a user can read
 // (Failure.h's descriptions where no system error is behind it).
 //
 // What both platforms guarantee:

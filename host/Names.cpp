@@ -67,6 +67,12 @@ std::optional<QString> caseKey(const Name &name)
     return key;
 }
 
+bool matchesIgnoringCase(const Name &a, const Name &b)
+{
+    const std::optional<QString> key = caseKey(a);
+    return key ? key == caseKey(b) : a == b;
+}
+
 size_t qHash(const FileIdentity &identity, size_t seed)
 {
     return qHashMulti(seed, identity.volume, identity.file);

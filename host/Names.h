@@ -32,6 +32,9 @@ QString shownName(const Name &name);
 // the Kelvin sign is not "k", nor "ß" "ss"). None for a name that is not valid UTF-8: it
 // matches no other spelling, only itself.
 std::optional<QString> caseKey(const Name &name);
+// Whether the two are spellings of one name by that rule: equal keys, or for a name without
+// one, the same bytes.
+bool matchesIgnoringCase(const Name &a, const Name &b);
 
 // What tells two files apart: equal for two names or handles of the same file on one system
 // (Linux: the device and inode; Windows: the volume and file index). Only compared.

@@ -18,9 +18,7 @@ constexpr quint32 BrowseFlags = host::OFN_FILEMUSTEXIST | host::OFN_HIDEREADONLY
     | host::OFN_NOREADONLYRETURN | host::OFN_LONGNAMES | host::OFN_NODEREFERENCELINKS;
 static_assert(BrowseFlags == 3182596);
 
-// Shows the Open dialog over `fileName`; on cancel the dialog leaves it as it was. A chosen file
-// goes into its field as the dialog gives it, marked as typed; a cancel, or the very text the
-// field holds, leaves the field as it was, typed or not.
+// Shows the Open dialog over `fileName`: the file chosen, or on cancel `fileName` as it was.
 QString browse(host::Host &system, const char *title, const char *filter, const QString &fileName,
     const QString &drive)
 {

@@ -32,7 +32,6 @@ public:
 
     int get() const { return fd; }
     bool isOpen() const { return fd >= 0; }
-    int release() { return std::exchange(fd, -1); }
     void reset(int replacement = -1)
     {
         if (fd >= 0)

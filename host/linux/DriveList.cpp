@@ -1,6 +1,8 @@
 #include "host/DriveList.h"
 
+#include "host/DrivePaths.h"
 #include "host/linux/DriveLetters.h"
+#include "host/linux/FileSeam.h"
 #include "host/linux/MountTable.h"
 
 #include <QDir>
@@ -33,12 +35,6 @@ std::optional<QByteArray> readMountInfo(int fd)
             return text;
         text.append(buffer, length);
     }
-}
-
-bool holds(const QString &mountPoint, const QString &path)
-{
-    return mountPoint == QLatin1String("/") || path == mountPoint
-        || (path.startsWith(mountPoint) && path[mountPoint.size()] == QLatin1Char('/'));
 }
 
 } // namespace
@@ -101,14 +97,13 @@ QList<Drive> DriveList::drives() const
 Drive DriveList::current() const
 {
     // c:, first in the list, holds every path; a deeper mount point holding it wins.
-    const QString workingDirectory = QDir::currentPath();
-    Drive best = d->drives.value(0);
-    for (const Drive &drive : std::as_const(d->drives)) {
-        if (drive.mountPoint.size() > best.mountPoint.size()
-            && holds(drive.mountPoint, workingDirectory))
-            best = drive;
-    }
-    return best;
+    const ClosestDrive holder = closestDrive(
+        d->drives, pathNames(QDir::currentPath(), NativeSeparators),
+        [](const Drive &drive) {
+            return std::optional(pathNames(drive.mountPoint, NativeSeparators));
+        },
+        Qt::CaseSensitive);
+    return holder.drive ? *holder.drive : d->drives.value(0);
 }
 
 } // namespace host

@@ -23,14 +23,9 @@ std::optional<DrivePaths::Share> DrivePaths::shareOf(QStringView)
     return std::nullopt;
 }
 
-QString DrivePaths::drivePath(const QString &text, const QString &drive) const
+bool DrivePaths::startsWithServer(QStringView)
 {
-    if (text.isEmpty() || startsWithDrive(text))
-        return text;
-    // A path from the root lies at the drive's root, as Windows reads "\pics\x.ico" and
-    // "/pics/x.ico".
-    const bool rooted = text.startsWith(u'\\') || text.startsWith(u'/');
-    return drive + (rooted ? QString() : QStringLiteral("\\")) + text;
+    return false;
 }
 
 QString DrivePaths::driveFormOf(const QString &text) const

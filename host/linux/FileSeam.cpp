@@ -321,11 +321,9 @@ public:
     {
         QList<Step> pending = stepsFor(names);
         named = names;
-        std::optional<Found> last;
         while (!pending.isEmpty()) {
             const Step step = pending.takeFirst();
             const bool isLast = pending.isEmpty();
-            last.reset();
             if (step.name.isEmpty() || step.name == ".")
                 continue;
             if (above) {
@@ -354,7 +352,7 @@ public:
         }
         if (above)
             failWith(LeadsOutside);
-        return last;
+        return std::nullopt;
     }
 
     // Enters the folders that `names` lead to: an empty name after them makes each of them

@@ -1,5 +1,6 @@
 #include "host/DriveList.h"
 
+#include "host/windows/ErrorMode.h"
 #include "host/windows/VolumeLabels.h"
 
 #include <QDir>
@@ -25,23 +26,6 @@ constexpr DWORD RemoteNameSize = 32768;
 // How long listing the drives waits for media to tell their volumes: one that answers within
 // it is listed with its label at once, a slower one by its letter until it answers.
 constexpr int QuickAnswer = 100; // ms
-
-// Error mode for a drive query: an empty card reader or CD drive answers "not ready" at once
-// instead of asking the user to insert a disk.
-class NoCriticalErrorBoxes
-{
-public:
-    NoCriticalErrorBoxes()
-    {
-        SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &old);
-    }
-    ~NoCriticalErrorBoxes() { SetThreadErrorMode(old, nullptr); }
-    NoCriticalErrorBoxes(const NoCriticalErrorBoxes &) = delete;
-    NoCriticalErrorBoxes &operator=(const NoCriticalErrorBoxes &) = delete;
-
-private:
-    DWORD old = 0;
-};
 
 // The share's own name of a network drive ("photos" of \\server\photos), from the local
 // connection table: a share that does not answer must not hold up the list.

@@ -6,12 +6,6 @@ namespace host {
 
 namespace {
 
-// Whether the text begins as a network path does ("\\server\share\x.ico"), naming no drive.
-bool startsWithServer(QStringView text)
-{
-    return text.startsWith(u"\\\\") || text.startsWith(u"//");
-}
-
 // Where the name that starts at `from` ends: at the next separator, or at the end of the text.
 qsizetype nameEnd(QStringView text, qsizetype from)
 {
@@ -21,6 +15,11 @@ qsizetype nameEnd(QStringView text, qsizetype from)
 }
 
 } // namespace
+
+bool DrivePaths::startsWithServer(QStringView text)
+{
+    return text.startsWith(u"\\\\") || text.startsWith(u"//");
+}
 
 // "\\server\share\names": a server and a share, each a name of its own. "\\.\" and "\\?\" name
 // the system's devices and namespaces, never a share; neither name is "." or "..", and a NUL
@@ -44,15 +43,6 @@ std::optional<DrivePaths::Share> DrivePaths::shareOf(QStringView path)
     Drive root;
     root.mountPoint = u"\\\\" % server % u'\\' % share % u'\\';
     return Share {root, path.sliced(shareEnd)};
-}
-
-QString DrivePaths::drivePath(const QString &text, const QString &drive) const
-{
-    // A UNC path names no drive and stays as typed, as a drive-form path does.
-    if (text.isEmpty() || startsWithDrive(text) || startsWithServer(text))
-        return text;
-    const bool rooted = text.startsWith(u'\\') || text.startsWith(u'/');
-    return drive + (rooted ? QString() : QStringLiteral("\\")) + text;
 }
 
 // A Windows path is a drive-form path already. Only where a drive's root is a folder of

@@ -29,11 +29,6 @@ std::wstring filterPairs(const QString &filter)
     return pairs;
 }
 
-bool startsWithDrive(const QString &text)
-{
-    return text.size() >= 2 && text[1] == QLatin1Char(':');
-}
-
 } // namespace
 
 // The system's dialog shows the system's own paths, which are drive-form paths already: it

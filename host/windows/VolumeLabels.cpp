@@ -1,5 +1,7 @@
 #include "host/windows/VolumeLabels.h"
 
+#include "host/windows/ErrorMode.h"
+
 #include <QMutex>
 #include <QThread>
 #include <QWaitCondition>
@@ -27,16 +29,11 @@ VolumeQuery query()
 
 std::optional<Volume> systemVolume(const std::wstring &root)
 {
-    // An empty card reader or CD drive answers "not ready" at once instead of asking the user
-    // to insert a disk.
-    DWORD oldMode = 0;
-    SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &oldMode);
     wchar_t label[LabelSize] = {};
     DWORD serial = 0;
-    const BOOL answered = GetVolumeInformationW(
-        root.c_str(), label, LabelSize, &serial, nullptr, nullptr, nullptr, 0);
-    SetThreadErrorMode(oldMode, nullptr);
-    if (!answered)
+    const NoCriticalErrorBoxes quiet;
+    if (!GetVolumeInformationW(
+            root.c_str(), label, LabelSize, &serial, nullptr, nullptr, nullptr, 0))
         return std::nullopt;
     return Volume {QString::fromWCharArray(label), serial};
 }

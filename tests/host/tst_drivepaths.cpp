@@ -40,6 +40,8 @@ private Q_SLOTS:
     void drivePath();
     void driveFormOf_data();
     void driveFormOf();
+    void closestDriveIgnoringCase_data();
+    void closestDriveIgnoringCase();
     void rootIsTheDrivesMedium();
     void deviceToldWithinAnOperation();
     void folderListedOncePerOperation();
@@ -380,6 +382,40 @@ void TestDrivePaths::driveFormOf()
     const QString mapped = paths.driveFormOf(fill(text));
     qputenv("HOME", oldHome);
     QCOMPARE(mapped, fill(expected));
+}
+
+void TestDrivePaths::closestDriveIgnoringCase_data()
+{
+    QTest::addColumn<QStringList>("mount");
+    QTest::addColumn<QStringList>("path");
+    QTest::addColumn<qsizetype>("depth"); // 0: the drive does not hold the path
+
+    const QString high(QChar(0xD800));
+    const QString low(QChar(0xDC00));
+    QTest::newRow("case differs") << QStringList {u"Art"_s, u"Stick"_s}
+                                  << QStringList {u"ART"_s, u"stick"_s, u"x.ico"_s} << qsizetype(2);
+    QTest::newRow("Kelvin sign is not k")
+        << QStringList {u"Key"_s} << QStringList {u"key"_s, u"x.ico"_s} << qsizetype(0);
+    QTest::newRow("same lone surrogate")
+        << QStringList {high} << QStringList {high, u"x.ico"_s} << qsizetype(1);
+    QTest::newRow("different lone surrogates")
+        << QStringList {high} << QStringList {low, u"x.ico"_s} << qsizetype(0);
+}
+
+// On Windows a drive's root may be a folder of another drive, named in any case; a name that
+// is no valid text matches only itself.
+void TestDrivePaths::closestDriveIgnoringCase()
+{
+    QFETCH(QStringList, mount);
+    QFETCH(QStringList, path);
+    QFETCH(qsizetype, depth);
+
+    const QList<Drive> folderDrive {{u'f', QString(), u"f"_s}};
+    const ClosestDrive closest = closestDrive(
+        folderDrive, path, [&](const Drive &) { return std::optional(mount); },
+        Qt::CaseInsensitive);
+    QCOMPARE(closest.drive != nullptr, depth > 0);
+    QCOMPARE(closest.depth, depth);
 }
 
 // A drive's root that no longer holds its medium (unmounted, the bare folder left) is never
