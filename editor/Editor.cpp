@@ -29,7 +29,7 @@ constexpr qsizetype ShownUnknownLines = 10;
 // The pictures of the last few icon paths a load tried. A file naming the same icons line after
 // line (20 MiB of them within the loading figure's 150 ms) then decodes each once; a file of ever
 // new paths only tries each, as it would without this. Remembering only the last path, a file
-// that alternates two icons took 30 s; four leave room for a few more.
+// that alternates two icons took over ten seconds; four leave room for a few more.
 class RecentPictures
 {
 public:
