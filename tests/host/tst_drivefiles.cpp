@@ -136,7 +136,7 @@ enum class Made { Unnamed, Named };
 std::optional<bool> passesInChild(
     const std::function<bool()> &prepare, const std::function<void()> &body)
 {
-    const pid_t child = ::fork();
+    const pid_t child = forkAlone();
     if (child < 0)
         return false;
     if (child == 0) {

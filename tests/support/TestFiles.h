@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
 #include <functional>
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -143,6 +144,32 @@ private:
     pid_t pid = -1;
 };
 
+// Whether this process runs no thread but the calling one and QtTest's watchdog.
+inline bool noOtherThreads()
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (task.toInt() == ::gettid())
+            continue;
+        QFile name(tasks.filePath(task + QStringLiteral("/comm")));
+        // A thread that has ended meanwhile has no name to read.
+        if (name.open(QIODevice::ReadOnly) && name.readAll().trimmed() != "QtTest Watchdog")
+            return false;
+    }
+    return true;
+}
+
+// Forks a child that runs more than system calls (the file services start threads and
+// allocate) once the workers of earlier tests have ended: a lock that a thread ending at the
+// fork holds (the allocator's, glib's) stays held in the child for good. -1 where they do not
+// end, or the fork fails.
+inline pid_t forkAlone()
+{
+    if (!QTest::qWaitFor(noOtherThreads, 10000))
+        return -1;
+    return ::fork();
+}
+
 // Makes this process's openat() refuse O_TMPFILE, as a medium without unnamed files (FAT,
 // exFAT) does, so that new files are made under a temporary name; false where a seccomp filter
 // is refused. For a child process: it cannot be undone.
@@ -170,7 +197,7 @@ inline bool killedWhileCopying(
     const std::function<bool()> &underWay,
     const std::function<bool()> &prepare = [] { return true; })
 {
-    const pid_t child = ::fork();
+    const pid_t child = forkAlone();
     if (child < 0)
         return false;
     if (child == 0) {
