@@ -17,10 +17,12 @@ for program in "$tarnwick" "$bare"; do
         exit 1
     fi
 done
-if ! command -v Xvfb >/dev/null; then
-    echo "startup.sh: Xvfb is not installed (apt-get install xvfb)" >&2
-    exit 1
-fi
+for tool in Xvfb xdpyinfo; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "startup.sh: $tool is not installed (apt-get install xvfb x11-utils)" >&2
+        exit 1
+    fi
+done
 
 work=$(mktemp -d)
 xvfb=
@@ -34,23 +36,8 @@ cleanup() {
 trap cleanup EXIT
 
 # A server of our own, on the first free display from :91 up.
-display=
-for candidate in $(seq 91 99); do
-    [[ -e /tmp/.X$candidate-lock ]] && continue
-    Xvfb ":$candidate" -screen 0 1280x800x24 -nolisten tcp 2>"$work/xvfb.log" &
-    xvfb=$!
-    for _ in $(seq 100); do
-        [[ -S /tmp/.X11-unix/X$candidate ]] && break
-        kill -0 "$xvfb" 2>/dev/null || break
-        sleep 0.05
-    done
-    if [[ -S /tmp/.X11-unix/X$candidate ]] && kill -0 "$xvfb" 2>/dev/null; then
-        display=:$candidate
-        break
-    fi
-    wait "$xvfb" 2>/dev/null || true
-    xvfb=
-done
+. "$(dirname "$0")/../tests/support/xvfb.bash"
+start_xvfb 91 99 1280x800x24 "$work/xvfb.log"
 if [[ -z $display ]]; then
     echo "startup.sh: no Xvfb server could start on :91 to :99:" >&2
     cat "$work/xvfb.log" >&2

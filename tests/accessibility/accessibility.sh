@@ -20,7 +20,7 @@ skip() {
 outside() {
     local program=$1
     [ -x "$program" ] || { echo "accessibility: no program at $program" >&2; exit 1; }
-    for tool in Xvfb dbus-run-session unshare mount; do
+    for tool in Xvfb xdpyinfo dbus-run-session unshare mount; do
         command -v "$tool" >/dev/null || skip "$tool is not installed"
     done
     [ -x "$launcher" ] || skip "$launcher is not installed (at-spi2-core)"
@@ -55,22 +55,14 @@ stop() {
 }
 
 session() {
-    local program=$1 display
-    for display in 81 82 83 84 85 ""; do
-        [ -n "$display" ] || skip "X displays :81 to :85 are all taken"
-        [ -e "/tmp/.X$display-lock" ] || break
-    done
+    local program=$1 display xvfb
     trap stop EXIT
     runtime=$(mktemp -d)
-    export DISPLAY=:$display XDG_RUNTIME_DIR=$runtime
-
-    Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >"$runtime/xvfb.log" 2>&1 &
-    pids+=($!)
-    for _ in $(seq 100); do
-        [ -e "/tmp/.X11-unix/X$display" ] && break
-        sleep 0.1
-    done
-    [ -e "/tmp/.X11-unix/X$display" ] || { cat "$runtime/xvfb.log" >&2; exit 1; }
+    . "$here/../support/xvfb.bash"
+    start_xvfb 81 89 1024x768x24 "$runtime/xvfb.log"
+    [ -n "$xvfb" ] && pids+=("$xvfb")
+    [ -n "$display" ] || { echo "accessibility: no X server could start on :81 to :89" >&2; cat "$runtime/xvfb.log" >&2; exit 1; }
+    export DISPLAY=$display XDG_RUNTIME_DIR=$runtime
 
     "$launcher" --launch-immediately &
     pids+=($!)
