@@ -5,14 +5,16 @@
 # :LAST and waits until it answers; sets `display` (":N") and `xvfb` (its process), or leaves
 # `display` empty when none would start. The caller stops it. A display that another script
 # takes at the same moment is passed over: the server that answers there must be ours, the
-# one its lock file names.
+# one its lock file names. The server never resets: by default Xvfb resets whenever its last
+# client leaves, and drops a client whose connection is being set up at that moment (the
+# readiness probe leaving as the program arrives is enough).
 start_xvfb() {
     local number
     display=""
     xvfb=""
     for number in $(seq "$1" "$2"); do
         [[ -e /tmp/.X$number-lock || -e /tmp/.X11-unix/X$number ]] && continue
-        Xvfb ":$number" -screen 0 "$3" -nolisten tcp >"$4" 2>&1 &
+        Xvfb ":$number" -screen 0 "$3" -nolisten tcp -noreset >"$4" 2>&1 &
         xvfb=$!
         for _ in $(seq 100); do
             if [[ $(tr -d ' \n' 2>/dev/null <"/tmp/.X$number-lock") == "$xvfb" ]] \
