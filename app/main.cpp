@@ -1,4 +1,4 @@
-#include "host/ProcessSettings.h"
+#include "host/desktop/ProcessSettings.h"
 #include "host/QtHost.h"
 #include "ui/Program.h"
 

@@ -5,7 +5,7 @@
 // values (PlainFields); loading that drive; writing their files; running them.
 
 #include "editor/Editor.h"
-#include "host/DriveFilesHost.h"
+#include "host/files/DriveFilesHost.h"
 #include "tests/support/FakeFields.h"
 
 #include <QFile>

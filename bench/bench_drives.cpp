@@ -1,5 +1,5 @@
-#include "host/linux/DriveLetters.h"
-#include "host/linux/MountTable.h"
+#include "host/drives/linux/DriveLetters.h"
+#include "host/drives/linux/MountTable.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,8 +2,8 @@
 // small autorun.inf (opening the drive's root, opening and reading the file, closing both) on
 // the platform seam directly, and the same through the worker, as the file services do it.
 // The difference is the hand-off's cost per load.
-#include "host/TextFiles.h"
-#include "host/WorkerSeam.h"
+#include "host/files/TextFiles.h"
+#include "host/files/WorkerSeam.h"
 
 #include <QFile>
 #include <QTemporaryDir>

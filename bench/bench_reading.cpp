@@ -1,5 +1,5 @@
 #include "editor/Rules.h"
-#include "host/TextFiles.h"
+#include "host/files/TextFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>

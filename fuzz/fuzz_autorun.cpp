@@ -5,7 +5,7 @@
 #include "editor/Rules.h"
 #include "fuzz/Check.h"
 #include "fuzz/Target.h"
-#include "host/TextCodec.h"
+#include "host/files/TextCodec.h"
 
 #include <QByteArrayView>
 #include <QStringList>

@@ -8,8 +8,8 @@
 #include "editor/Rules.h"
 #include "fuzz/Check.h"
 #include "fuzz/Target.h"
-#include "host/linux/DriveLetters.h"
-#include "host/linux/MountTable.h"
+#include "host/drives/linux/DriveLetters.h"
+#include "host/drives/linux/MountTable.h"
 
 #include <QHash>
 #include <QSet>

@@ -8,11 +8,11 @@
 
 #include "fuzz/Check.h"
 #include "fuzz/Target.h"
-#include "host/DriveFiles.h"
-#include "host/DrivePaths.h"
+#include "host/files/DriveFiles.h"
+#include "host/drives/DrivePaths.h"
 #include "host/Failure.h"
-#include "host/FolderEntries.h"
-#include "host/StagedFiles.h"
+#include "host/files/Entry.h"
+#include "host/files/StagedReplacement.h"
 
 #include <QDir>
 #include <QDirIterator>

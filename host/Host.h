@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/Drive.h"
+#include "host/drives/Drive.h"
 #include "host/DriveHold.h"
 #include "host/Failure.h"
 

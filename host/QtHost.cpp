@@ -1,8 +1,8 @@
 #include "host/QtHost.h"
 
-#include "host/MessageBox.h"
-#include "host/OpenDialogBox.h"
-#include "host/Twips.h"
+#include "host/desktop/MessageBox.h"
+#include "host/desktop/OpenDialogBox.h"
+#include "host/desktop/Twips.h"
 
 #include <QApplication>
 #include <QScreen>

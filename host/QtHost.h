@@ -1,7 +1,7 @@
 #pragma once
 
-#include "host/DriveFilesHost.h"
-#include "host/DriveList.h"
+#include "host/files/DriveFilesHost.h"
+#include "host/drives/DriveList.h"
 
 namespace host {
 

@@ -1,6 +1,6 @@
 #include "ui/AboutTarnwick.h"
 
-#include "host/Twips.h"
+#include "host/desktop/Twips.h"
 #include "ui/Frame.h"
 #include "ui/WindowFont.h"
 

@@ -2,7 +2,7 @@
 
 #include "editor/FieldPaths.h"
 #include "editor/Rules.h"
-#include "host/OpenFlags.h"
+#include "host/desktop/OpenFlags.h"
 
 namespace ui {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/MediumWorker.h"
+#include "host/files/MediumWorker.h"
 
 #include <QObject>
 #include <functional>

@@ -2,7 +2,7 @@
 
 #include "editor/DisplayRules.h"
 #include "editor/Rules.h"
-#include "host/Twips.h"
+#include "host/desktop/Twips.h"
 #include "ui/AboutTarnwick.h"
 #include "ui/ApplicationIcon.h"
 #include "ui/Browse.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/DriveFilesHost.h"
+#include "host/files/DriveFilesHost.h"
 
 #include <QByteArray>
 #include <QList>

@@ -2,7 +2,7 @@
 
 // Small helpers the tests share for files on disk and the failures host services throw.
 
-#include "host/DriveFiles.h"
+#include "host/files/DriveFiles.h"
 #include "host/Failure.h"
 
 #include <QBuffer>

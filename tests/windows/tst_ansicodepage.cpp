@@ -1,7 +1,7 @@
 // The system's ANSI code page as the 8-bit code page of autorun.inf, here Windows-1252,
 // which Wine uses for an English or Western European locale.
-#include "host/CodePage.h"
-#include "host/TextCodec.h"
+#include "host/files/CodePage.h"
+#include "host/files/TextCodec.h"
 
 #include <QTest>
 #include <windows.h>

@@ -1,8 +1,8 @@
 // The drive list from the Wine prefix that wine-prefix.sh sets up: t: is a removable drive
 // labelled TARNTEST, u: a CD drive without a disc. Their volumes are asked off the list's
 // thread; both answer at once, so the list starts with their labels.
-#include "host/DriveList.h"
-#include "host/windows/VolumeLabels.h"
+#include "host/drives/DriveList.h"
+#include "host/drives/windows/VolumeLabels.h"
 
 #include <QDir>
 #include <QScopeGuard>

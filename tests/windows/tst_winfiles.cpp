@@ -1,10 +1,10 @@
 // The Windows side of the file services, on the removable drive t: of the Wine prefix that
 // wine-prefix.sh sets up: its folder "inside" links to its own folder "sub", "outside" to a
 // folder off the drive; its serial port COM9 is a file off the drive.
-#include "host/FileSeam.h"
-#include "host/FolderEntries.h"
-#include "host/StagedFiles.h"
-#include "host/TextFiles.h"
+#include "host/files/FileSeam.h"
+#include "host/files/Entry.h"
+#include "host/files/StagedReplacement.h"
+#include "host/files/TextFiles.h"
 #include "host/windows/SystemError.h"
 
 #include <QDir>

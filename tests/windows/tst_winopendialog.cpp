@@ -2,7 +2,7 @@
 // once the dialog shows: it reads the dialog's title and file types, types a name into it
 // and confirms, or cancels. The file chosen comes back exactly as the dialog gives it. The
 // drive t: is the test prefix's (wine-prefix.sh).
-#include "host/OpenDialogBox.h"
+#include "host/desktop/OpenDialogBox.h"
 
 #include <QTest>
 #include <windows.h>

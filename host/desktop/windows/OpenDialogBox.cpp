@@ -1,0 +1,64 @@
+#include "host/desktop/OpenDialogBox.h"
+
+#include <QApplication>
+#include <QWidget>
+
+// windows.h first: commdlg.h builds on its types.
+// clang-format off
+#include <windows.h>
+#include <commdlg.h>
+// clang-format on
+
+namespace host {
+
+namespace {
+
+// The longest path Windows accepts, and its terminating NUL.
+constexpr DWORD FileNameSize = 32768;
+
+// "Icon (*.ico)|*.ico|All files (*.*)|*.*" as the dialog takes it: each description and
+// pattern ends in a NUL, and the list in a second one.
+std::wstring filterPairs(const QString &filter)
+{
+    std::wstring pairs;
+    for (const QString &part : filter.split(QLatin1Char('|'))) {
+        pairs += part.toStdWString();
+        pairs += L'\0';
+    }
+    pairs += L'\0';
+    return pairs;
+}
+
+} // namespace
+
+// The system's dialog shows the system's own paths, which are drive-form paths already: it
+// needs no drive list, and the file chosen goes into the field exactly as the dialog gives it.
+void showOpenDialog(OpenDialog &dialog, const DrivePaths &)
+{
+    QString start = dialog.fileName;
+    start.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    std::wstring file = start.left(FileNameSize - 1).toStdWString();
+    file.resize(FileNameSize, L'\0');
+    const std::wstring title = dialog.title.toStdWString();
+    const std::wstring filter = filterPairs(dialog.filter);
+    // A name without a drive starts on the drive's root.
+    const std::wstring root = (dialog.drive + QLatin1Char('\\')).toStdWString();
+
+    OPENFILENAMEW box = {};
+    box.lStructSize = sizeof box;
+    const QWidget *owner = QApplication::activeWindow();
+    box.hwndOwner = owner ? reinterpret_cast<HWND>(owner->winId()) : nullptr;
+    box.lpstrFilter = dialog.filter.isEmpty() ? nullptr : filter.c_str();
+    box.nFilterIndex = 1;
+    box.lpstrFile = file.data();
+    box.nMaxFile = FileNameSize;
+    box.lpstrInitialDir = startsWithDrive(start) || dialog.drive.isEmpty() ? nullptr : root.c_str();
+    box.lpstrTitle = title.c_str();
+    box.Flags = dialog.flags;
+    if (!GetOpenFileNameW(&box))
+        return;
+
+    dialog.fileName = QString::fromWCharArray(file.c_str());
+}
+
+} // namespace host

@@ -1,0 +1,247 @@
+#include "host/files/MediumWorker.h"
+
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QThread>
+#include <QWaitCondition>
+#include <algorithm>
+#include <atomic>
+#include <deque>
+
+namespace host {
+
+namespace {
+
+constexpr std::chrono::milliseconds DefaultAnswerTime {5000};
+// A call usually returns within microseconds, and an operation's next call follows as soon:
+// each side waits that long awake before it sleeps, which spares a sleep and a wake-up (tens
+// of microseconds each) per call. Waiting awake, it leaves its core to any other thread that
+// is ready to run, the other side among them on a busy machine.
+constexpr qint64 CallerSpinNanoseconds = 50'000;
+constexpr qint64 WorkerSpinNanoseconds = 100'000;
+
+std::atomic<qint64> answerMilliseconds {DefaultAnswerTime.count()};
+std::atomic<AnswerWaiting *> waitingStrategy {nullptr};
+
+// Whether `ready` holds within `nanoseconds`, checked without sleeping.
+template<typename Ready> bool spinUntil(Ready ready, qint64 nanoseconds)
+{
+    constexpr int ChecksPerClockReading = 64;
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        for (int check = 0; check < ChecksPerClockReading; ++check) {
+            if (ready())
+                return true;
+        }
+        QThread::yieldCurrentThread();
+    } while (clock.nsecsElapsed() < nanoseconds);
+    return ready();
+}
+
+} // namespace
+
+std::chrono::milliseconds answerTime()
+{
+    return std::chrono::milliseconds(answerMilliseconds.load());
+}
+
+void setAnswerTime(std::chrono::milliseconds time)
+{
+    answerMilliseconds = time.count();
+}
+
+void setAnswerWaiting(AnswerWaiting *waiting)
+{
+    waitingStrategy = waiting;
+}
+
+void unsetAnswerWaiting(AnswerWaiting *waiting)
+{
+    waitingStrategy.compare_exchange_strong(waiting, nullptr);
+}
+
+class MediumWorker::State
+{
+public:
+    // The worker's thread: the queue, job by job, until told to stop and the queue is empty.
+    void runJobs()
+    {
+        QMutexLocker lock(&mutex);
+        for (;;) {
+            if (queue.empty() && !stopping) {
+                lock.unlock();
+                spinUntil([this] { return jobs.load(std::memory_order_acquire) > 0; },
+                    WorkerSpinNanoseconds);
+                lock.relock();
+            }
+            while (queue.empty() && !stopping)
+                queued.wait(&mutex);
+            if (queue.empty())
+                return;
+            std::shared_ptr<Job> job = std::move(queue.front());
+            queue.pop_front();
+            --jobs;
+            lock.unlock();
+            job->run();
+            lock.relock();
+            job->done = true;
+            if (job->wake)
+                job->wake();
+            answered.wakeAll();
+            if (queue.empty())
+                stuck = false;
+            const bool abandoned = job->abandoned;
+            lock.unlock();
+            if (abandoned)
+                job->discard();
+            job.reset();
+            lock.relock();
+        }
+    }
+
+    // Queues a job; under the lock.
+    void push(std::shared_ptr<Job> job)
+    {
+        queue.push_back(std::move(job));
+        ++jobs;
+        queued.wakeOne();
+    }
+
+    QMutex mutex;
+    QWaitCondition queued; // a job was queued, or the worker is to stop
+    QWaitCondition answered; // a job is done
+    std::deque<std::shared_ptr<Job>> queue;
+    std::atomic<int> jobs = 0; // in the queue, for the worker to see without the lock
+    // A call was given up on: until the worker has run dry, the medium does not answer.
+    bool stuck = false;
+    bool stopping = false;
+};
+
+class MediumWorker::Answer : public PendingAnswer
+{
+public:
+    Answer(State &state, Job &job)
+        : state(state)
+        , job(job)
+    { }
+
+    bool wait(QDeadlineTimer deadline) override
+    {
+        QMutexLocker lock(&state.mutex);
+        while (!job.done && state.answered.wait(&state.mutex, deadline)) { }
+        return job.done;
+    }
+
+    void onArrival(std::function<void()> wake) override
+    {
+        QMutexLocker lock(&state.mutex);
+        if (job.done && wake)
+            wake();
+        else
+            job.wake = std::move(wake);
+    }
+
+private:
+    State &state;
+    Job &job;
+};
+
+MediumWorker::MediumWorker()
+    : state(std::make_shared<State>())
+    , thread(QThread::create([state = state] { state->runJobs(); }))
+{
+    thread->start();
+}
+
+MediumWorker::~MediumWorker()
+{
+    QMutexLocker lock(&state->mutex);
+    state->stopping = true;
+    state->queued.wakeAll();
+    if (!state->stuck) {
+        lock.unlock();
+        thread->wait();
+        delete thread;
+        return;
+    }
+    // The thread cannot end before the lock is let go, so it is still there to be told to
+    // delete itself once it has.
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+}
+
+bool MediumWorker::handOver(const std::shared_ptr<Job> &job, std::chrono::milliseconds time)
+{
+    const QDeadlineTimer deadline(time);
+    {
+        QMutexLocker lock(&state->mutex);
+        if (state->stuck)
+            return false;
+        state->push(job);
+    }
+    Answer answer(*state, *job);
+    if (spinUntil([&] { return job->done.load(std::memory_order_acquire); }, CallerSpinNanoseconds))
+        return true;
+    if (AnswerWaiting *waiting = waitingStrategy.load())
+        waiting->waitFor(answer, deadline);
+    else
+        answer.wait(deadline);
+
+    QMutexLocker lock(&state->mutex);
+    job->wake = nullptr;
+    if (job->done)
+        return true;
+    job->abandoned = true;
+    state->stuck = true;
+    return false;
+}
+
+void MediumWorker::release(std::function<void()> work)
+{
+    class Release : public Job
+    {
+    public:
+        explicit Release(std::function<void()> work)
+            : work(std::move(work))
+        { }
+
+        void run() override
+        {
+            work();
+            work = nullptr;
+        }
+
+    private:
+        std::function<void()> work;
+    };
+
+    const auto job = std::make_shared<Release>(std::move(work));
+    {
+        QMutexLocker lock(&state->mutex);
+        if (state->stuck) {
+            state->push(job);
+            return;
+        }
+    }
+    handOver(job, answerTime());
+}
+
+std::shared_ptr<MediumWorker> MediumWorkers::of(const Drive &drive)
+{
+    for (const Medium &medium : std::as_const(media)) {
+        if (sameMedium(medium.drive, drive))
+            return medium.worker;
+    }
+    media.append({drive, std::make_shared<MediumWorker>()});
+    return media.last().worker;
+}
+
+void MediumWorkers::keepOnly(const QList<Drive> &drives)
+{
+    media.removeIf([&](const Medium &medium) {
+        return std::none_of(drives.cbegin(), drives.cend(),
+            [&](const Drive &drive) { return sameMedium(drive, medium.drive); });
+    });
+}
+
+} // namespace host

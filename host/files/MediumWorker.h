@@ -1,0 +1,169 @@
+#pragma once
+
+#include "host/drives/Drive.h"
+#include "host/Failure.h"
+
+#include <QDeadlineTimer>
+#include <QList>
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+class QThread;
+
+namespace host {
+
+// How long one call on a medium may take before the medium counts as not answering: 5 s
+// unless set otherwise (the tests shorten it).
+std::chrono::milliseconds answerTime();
+void setAnswerTime(std::chrono::milliseconds time);
+
+// A call's answer, as the thread that waits for it sees it.
+class PendingAnswer
+{
+public:
+    virtual ~PendingAnswer() = default;
+    // Blocks until the answer has come or `deadline` has passed; whether it came.
+    virtual bool wait(QDeadlineTimer deadline) = 0;
+    // `wake` runs on the worker's thread as the answer comes, or here at once when it came
+    // already; an empty one stops that.
+    virtual void onArrival(std::function<void()> wake) = 0;
+};
+
+// How a thread waits for a medium's answer: blocked, unless a strategy is set. The window's
+// thread keeps painting meanwhile (ui/BusyWait).
+class AnswerWaiting
+{
+public:
+    virtual ~AnswerWaiting() = default;
+    // Whether the answer came before `deadline`.
+    virtual bool waitFor(PendingAnswer &answer, QDeadlineTimer deadline) = 0;
+};
+
+// How every call waits from now on; none to block.
+void setAnswerWaiting(AnswerWaiting *waiting);
+// Calls block again, unless a strategy other than `waiting` has been set since.
+void unsetAnswerWaiting(AnswerWaiting *waiting);
+
+// The thread on which one medium's file-system calls run, one after another, while the
+// calling thread waits for each with a deadline. A call that does not return in time is left
+// to return by itself; until it has (and whatever was queued behind it), the medium does not
+// answer, and every new call fails at once, so the program never waits twice for the same
+// medium. Other media have workers of their own.
+class MediumWorker
+{
+public:
+    MediumWorker();
+    // Ends the thread once it is idle; one stuck in a call is not waited for, and ends when
+    // the call returns.
+    ~MediumWorker();
+    MediumWorker(const MediumWorker &) = delete;
+    MediumWorker &operator=(const MediumWorker &) = delete;
+
+    // Runs `work` on the worker's thread and gives what it returns, or throws what it throws.
+    // Throws NotAnswering when it has not returned within `time`, or at once while an earlier
+    // call has not. Work left to return by itself keeps what it captured; it and its result
+    // are destroyed on the worker's thread, so it must own what it uses.
+    template<typename Work>
+    std::invoke_result_t<Work &> call(Work work, std::chrono::milliseconds time = answerTime());
+
+    // Runs `work` after everything queued: what is left to do with an object of the medium
+    // once it is no longer used (closing a file, removing a temporary one). Waited for as a
+    // call is, but never when the medium does not answer: then it runs once the medium does.
+    void release(std::function<void()> work);
+
+private:
+    class State;
+    class Answer;
+
+    // One piece of work in the worker's queue; its flags are the worker's to guard.
+    class Job
+    {
+    public:
+        virtual ~Job() = default;
+        // Runs the work, on the worker's thread, and destroys it there.
+        virtual void run() = 0;
+        // Destroys the result nobody waits for any more, on the worker's thread.
+        virtual void discard() { }
+
+        std::atomic<bool> done = false;
+        bool abandoned = false;
+        std::function<void()> wake;
+    };
+
+    // Queues `job` and waits for it; false when the medium did not answer in time, or does not
+    // answer now.
+    bool handOver(const std::shared_ptr<Job> &job, std::chrono::milliseconds time);
+
+    std::shared_ptr<State> state;
+    QThread *thread = nullptr;
+};
+
+template<typename Work>
+std::invoke_result_t<Work &> MediumWorker::call(Work work, std::chrono::milliseconds time)
+{
+    using Result = std::invoke_result_t<Work &>;
+    using Kept = std::conditional_t<std::is_void_v<Result>, bool, Result>;
+
+    class Call : public Job
+    {
+    public:
+        explicit Call(Work work)
+            : work(std::move(work))
+        { }
+
+        void run() override
+        {
+            try {
+                if constexpr (std::is_void_v<Result>) {
+                    (*work)();
+                    result.emplace(true);
+                } else {
+                    result.emplace((*work)());
+                }
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            work.reset();
+        }
+
+        void discard() override { result.reset(); }
+
+        std::optional<Work> work;
+        std::optional<Kept> result;
+        std::exception_ptr failure;
+    };
+
+    const auto job = std::make_shared<Call>(std::move(work));
+    if (!handOver(job, time))
+        throw NotAnswering();
+    if (job->failure)
+        std::rethrow_exception(job->failure);
+    if constexpr (!std::is_void_v<Result>)
+        return std::move(*job->result);
+}
+
+// The workers of the media a set of drives lies on, one per medium.
+class MediumWorkers
+{
+public:
+    // The worker of `drive`'s medium.
+    std::shared_ptr<MediumWorker> of(const Drive &drive);
+    // Lets go of the workers of media no longer among `drives`: a medium that comes back, or
+    // another one at its place, starts afresh.
+    void keepOnly(const QList<Drive> &drives);
+
+private:
+    struct Medium
+    {
+        Drive drive;
+        std::shared_ptr<MediumWorker> worker;
+    };
+    QList<Medium> media;
+};
+
+} // namespace host

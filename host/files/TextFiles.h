@@ -1,0 +1,21 @@
+#pragma once
+
+#include "host/files/FileSeam.h"
+#include "host/files/Entry.h"
+#include "host/Host.h"
+
+namespace host {
+
+// Text files. Reading streams: BOM (UTF-8, UTF-16LE, UTF-16BE) decides for the whole file;
+// without one each line is UTF-8 when valid, else the 8-bit code page. Writing uses the code
+// page when every character fits and the bytes read back as the same text, else UTF-16LE
+// with a BOM; close() writes the temporary file and flushes it, commit() replaces the file.
+std::unique_ptr<TextReader> textReader(std::unique_ptr<InputFile> file);
+std::unique_ptr<TextWriter> textWriter(FolderEntry entry, std::shared_ptr<FileFaults> faults);
+
+// The same at a platform path, whose folder stands for a drive's root: for tests and
+// benchmarks of the text rules on real files.
+std::unique_ptr<TextReader> openTextReader(const QString &path);
+std::unique_ptr<TextWriter> openTextWriter(const QString &path);
+
+} // namespace host

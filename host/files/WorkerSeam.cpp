@@ -1,0 +1,211 @@
+#include "host/files/WorkerSeam.h"
+
+#include <cstring>
+
+namespace host {
+
+namespace {
+
+using Worker = std::shared_ptr<MediumWorker>;
+
+constexpr qint64 FlushBytesPerSecond = qint64(1024) * 1024;
+
+// Destroys `object` on the worker after what is queued there: closing a handle is a call on
+// the medium too.
+template<typename Object> void releaseOn(MediumWorker &worker, std::shared_ptr<Object> object)
+{
+    worker.release([object = std::move(object)]() mutable { object.reset(); });
+}
+
+class WorkerInputFile : public InputFile
+{
+public:
+    WorkerInputFile(Worker worker, std::shared_ptr<InputFile> file)
+        : worker(std::move(worker))
+        , file(std::move(file))
+    { }
+
+    ~WorkerInputFile() override { releaseOn(*worker, std::move(file)); }
+
+    qsizetype read(char *data, qsizetype size) override
+    {
+        // Into a buffer of the call's own: one given up on may still fill it later.
+        const QByteArray bytes = worker->call([file = file, size] {
+            QByteArray buffer(size, Qt::Uninitialized);
+            buffer.truncate(file->read(buffer.data(), size));
+            return buffer;
+        });
+        std::memcpy(data, bytes.constData(), size_t(bytes.size()));
+        return bytes.size();
+    }
+
+    qint64 size() const override
+    {
+        return worker->call([file = file] { return file->size(); });
+    }
+
+    FileIdentity identity() const override
+    {
+        return worker->call([file = file] { return file->identity(); });
+    }
+
+private:
+    Worker worker;
+    std::shared_ptr<InputFile> file;
+};
+
+class WorkerNewFile : public NewFile
+{
+public:
+    WorkerNewFile(Worker worker, std::shared_ptr<NewFile> file)
+        : worker(std::move(worker))
+        , file(std::move(file))
+    { }
+
+    ~WorkerNewFile() override { releaseOn(*worker, std::move(file)); }
+
+    qsizetype write(QByteArrayView bytes) override
+    {
+        const qsizetype taken = worker->call(
+            [file = file, bytes = bytes.toByteArray()] { return file->write(bytes); });
+        written += taken;
+        return taken;
+    }
+
+    void flush() override
+    {
+        worker->call([file = file] { file->flush(); }, flushTime());
+    }
+    void commit() override
+    {
+        worker->call([file = file] { file->commit(); });
+    }
+    void undo() override
+    {
+        worker->call([file = file] { file->undo(); });
+    }
+    void settle() override
+    {
+        worker->call([file = file] { file->settle(); });
+    }
+
+private:
+    // A flush writes out what the medium has not written yet, at worst all of it.
+    std::chrono::milliseconds flushTime() const
+    {
+        return answerTime() + std::chrono::milliseconds(written * 1000 / FlushBytesPerSecond);
+    }
+
+    Worker worker;
+    std::shared_ptr<NewFile> file;
+    qint64 written = 0;
+};
+
+// A new file the platform made, or none where it made none.
+std::unique_ptr<NewFile> onWorker(const Worker &worker, std::shared_ptr<NewFile> file)
+{
+    if (!file)
+        return nullptr;
+    return std::make_unique<WorkerNewFile>(worker, std::move(file));
+}
+
+class WorkerHeldFolder : public HeldFolder
+{
+public:
+    WorkerHeldFolder(Worker worker, std::shared_ptr<HeldFolder> folder)
+        : worker(std::move(worker))
+        , folder(std::move(folder))
+    { }
+
+    ~WorkerHeldFolder() override { releaseOn(*worker, std::move(folder)); }
+
+    FileIdentity identity() const override
+    {
+        return worker->call([folder = folder] { return folder->identity(); });
+    }
+
+    QList<Name> list() const override
+    {
+        return worker->call([folder = folder] { return folder->list(); });
+    }
+
+    EntryStatus status(const Name &name) const override
+    {
+        return worker->call([folder = folder, name] { return folder->status(name); });
+    }
+
+    std::unique_ptr<NewFile> createUnnamed(const Name &target) override
+    {
+        return onWorker(worker, worker->call([folder = folder, target] {
+            return std::shared_ptr<NewFile>(folder->createUnnamed(target));
+        }));
+    }
+
+    std::unique_ptr<NewFile> createNamed(const Name &name, const Name &target) override
+    {
+        return onWorker(worker, worker->call([folder = folder, name, target] {
+            return std::shared_ptr<NewFile>(folder->createNamed(name, target));
+        }));
+    }
+
+    void remove(const Name &name) override
+    {
+        worker->call([folder = folder, name] { folder->remove(name); });
+    }
+
+    void removeLeftover(const Name &name) override
+    {
+        worker->call([folder = folder, name] { folder->removeLeftover(name); });
+    }
+
+private:
+    Worker worker;
+    std::shared_ptr<HeldFolder> folder;
+};
+
+class WorkerDrive : public OpenedDrive
+{
+public:
+    WorkerDrive(Worker worker, std::shared_ptr<OpenedDrive> root)
+        : worker(std::move(worker))
+        , root(std::move(root))
+    { }
+
+    ~WorkerDrive() override { releaseOn(*worker, std::move(root)); }
+
+    std::unique_ptr<InputFile> openFile(const PathNames &names) override
+    {
+        std::shared_ptr<InputFile> file = worker->call(
+            [root = root, names] { return std::shared_ptr<InputFile>(root->openFile(names)); });
+        return std::make_unique<WorkerInputFile>(worker, std::move(file));
+    }
+
+    FoundFolder folder(const PathNames &names) override
+    {
+        FoundFolder found = worker->call([root = root, names] { return root->folder(names); });
+        found.folder = std::make_shared<WorkerHeldFolder>(worker, std::move(found.folder));
+        return found;
+    }
+
+    PathNames resolve(const PathNames &names) override
+    {
+        return worker->call([root = root, names] { return root->resolve(names); });
+    }
+
+private:
+    Worker worker;
+    std::shared_ptr<OpenedDrive> root;
+};
+
+} // namespace
+
+std::unique_ptr<OpenedDrive> openDriveOn(
+    std::shared_ptr<MediumWorker> worker, const Drive &drive, std::shared_ptr<Listings> listings)
+{
+    std::shared_ptr<OpenedDrive> root = worker->call([drive, listings = std::move(listings)] {
+        return std::shared_ptr<OpenedDrive>(openDrive(drive, listings));
+    });
+    return std::make_unique<WorkerDrive>(std::move(worker), std::move(root));
+}
+
+} // namespace host

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "host/files/FileSeam.h"
+#include "host/files/MediumWorker.h"
+
+namespace host {
+
+// The platform seam (FileSeam.h) with every call on a medium made on that medium's
+// worker: opening the drive's root, looking names up, opening, reading, writing, flushing,
+// putting in place and removing, and closing each object again as it is destroyed. Each call has
+// its own deadline (answerTime(); a flush that much and a second more per MiB it has to write), so
+// a long copy that keeps going never fails while a call that hangs does, with DriveDoesNotAnswer. A
+// call given up on keeps the objects it works on until it returns, and what the caller's failure
+// path then does with them is done after it. The folders are listed through `listings`, as
+// openDrive() lists them.
+std::unique_ptr<OpenedDrive> openDriveOn(
+    std::shared_ptr<MediumWorker> worker, const Drive &drive, std::shared_ptr<Listings> listings);
+
+} // namespace host

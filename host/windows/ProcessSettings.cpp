@@ -1,9 +1,0 @@
-#include "host/ProcessSettings.h"
-
-namespace host {
-
-// Nothing to keep away: the Open dialog is the system's, and nothing else reads or writes
-// Qt's settings.
-void keepToolkitSettingsAway() { }
-
-} // namespace host

@@ -1,0 +1,291 @@
+#include "TestFiles.h"
+#include "host/files/MediumWorker.h"
+
+#include <QMutex>
+#include <QSemaphore>
+#include <QTest>
+#include <QThread>
+
+using namespace host;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Long enough for any call of these tests that is meant to answer, on the busiest machine.
+constexpr auto Generous = 30s;
+// A call that does not answer is given up on after this; the tests never measure it.
+constexpr auto Short = 100ms;
+
+// Work that does not return until the test lets it go (or a generous while has passed, so a
+// failing test cannot hang).
+class Gate
+{
+public:
+    ~Gate() { open(); }
+    void wait() { semaphore.tryAcquire(1, int(std::chrono::milliseconds(Generous).count())); }
+    void open() { semaphore.release(1000); }
+
+private:
+    QSemaphore semaphore;
+};
+
+// The threads that destroyed the probes, in order.
+class Deaths
+{
+public:
+    void record()
+    {
+        const QMutexLocker lock(&mutex);
+        threads.append(QThread::currentThread());
+    }
+    QList<QThread *> seen()
+    {
+        const QMutexLocker lock(&mutex);
+        return threads;
+    }
+
+private:
+    QMutex mutex;
+    QList<QThread *> threads;
+};
+
+struct Probe
+{
+    Deaths &deaths;
+    ~Probe() { deaths.record(); }
+};
+
+// A waiting strategy that says it served, and lets the work go only once it is asked to wait.
+class RecordingWaiting : public AnswerWaiting
+{
+public:
+    explicit RecordingWaiting(Gate &gate)
+        : gate(gate)
+    { }
+
+    bool waitFor(PendingAnswer &answer, QDeadlineTimer deadline) override
+    {
+        ++asked;
+        QSemaphore arrived;
+        answer.onArrival([&arrived] { arrived.release(); });
+        gate.open();
+        arrived.tryAcquire(1, int(std::chrono::milliseconds(Generous).count()));
+        answer.onArrival({});
+        return answer.wait(deadline);
+    }
+
+    int asked = 0;
+
+private:
+    Gate &gate;
+};
+
+} // namespace
+
+// The worker on which a medium's calls run: each call waited for with a deadline, one that does
+// not answer given up on and left to return by itself, the medium failing at once meanwhile.
+class TestMediumWorker : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void callGivesWhatTheWorkGives();
+    void callThatDoesNotAnswerFails();
+    void stuckMediumFailsAtOnceUntilItAnswers();
+    void releaseWaitsBehindTheStuckCall();
+    void releaseIsDoneBeforeItReturns();
+    void resultOfAGivenUpCallDiesOnTheWorker();
+    void otherMediumAnswersMeanwhile();
+    void waitingStrategyServes();
+    void workerStuckInACallIsNotWaitedFor();
+    void workersAreOnePerMedium();
+};
+
+void TestMediumWorker::init()
+{
+    setAnswerTime(Generous);
+}
+
+void TestMediumWorker::cleanup()
+{
+    setAnswerWaiting(nullptr);
+    setAnswerTime(5s);
+}
+
+void TestMediumWorker::callGivesWhatTheWorkGives()
+{
+    MediumWorker worker;
+    QThread *ranOn = nullptr;
+    QCOMPARE(worker.call([&] {
+        ranOn = QThread::currentThread();
+        return 42;
+    }),
+        42);
+    QVERIFY(ranOn && ranOn != QThread::currentThread());
+    QCOMPARE(testfiles::failureOf(
+                 [&] { worker.call([] { throw Failure(u"No space left on device"_s); }); }),
+        u"No space left on device"_s);
+}
+
+void TestMediumWorker::callThatDoesNotAnswerFails()
+{
+    MediumWorker worker;
+    Gate gate;
+    bool returned = false;
+    QCOMPARE(testfiles::failureOf([&] {
+        worker.call(
+            [&] {
+                gate.wait();
+                returned = true;
+            },
+            Short);
+    }),
+        QString::fromLatin1(DriveDoesNotAnswer));
+    gate.open();
+    // Left to return by itself: it does, and the medium answers again.
+    QTRY_VERIFY(testfiles::failureOf([&] { worker.call([] {}); }) == u"<no failure>"_s);
+    QVERIFY(returned);
+}
+
+void TestMediumWorker::stuckMediumFailsAtOnceUntilItAnswers()
+{
+    MediumWorker worker;
+    Gate gate;
+    QVERIFY(!testfiles::failureOf([&] { worker.call([&] { gate.wait(); }, Short); }).isEmpty());
+
+    // However long it may take: the second call never reaches the medium.
+    bool ran = false;
+    QCOMPARE(testfiles::failureOf([&] { worker.call([&] { ran = true; }, Generous); }),
+        QString::fromLatin1(DriveDoesNotAnswer));
+    gate.open();
+    QTRY_VERIFY(testfiles::failureOf([&] { worker.call([] {}); }) == u"<no failure>"_s);
+    QVERIFY(!ran);
+}
+
+void TestMediumWorker::releaseWaitsBehindTheStuckCall()
+{
+    MediumWorker worker;
+    Gate gate;
+    QMutex mutex;
+    QStringList order;
+    const auto note = [&](const QString &what) {
+        const QMutexLocker lock(&mutex);
+        order << what;
+    };
+    QVERIFY(!testfiles::failureOf([&] {
+        worker.call(
+            [&] {
+                gate.wait();
+                note(u"stuck call"_s);
+            },
+            Short);
+    }).isEmpty());
+
+    worker.release([&] { note(u"release"_s); });
+    {
+        const QMutexLocker lock(&mutex);
+        QCOMPARE(order, QStringList());
+    }
+    gate.open();
+    QTRY_COMPARE(
+        [&] {
+            const QMutexLocker lock(&mutex);
+            return order;
+        }(),
+        QStringList({u"stuck call"_s, u"release"_s}));
+}
+
+void TestMediumWorker::releaseIsDoneBeforeItReturns()
+{
+    MediumWorker worker;
+    QThread *ranOn = nullptr;
+    worker.release([&] { ranOn = QThread::currentThread(); });
+    QVERIFY(ranOn && ranOn != QThread::currentThread());
+}
+
+void TestMediumWorker::resultOfAGivenUpCallDiesOnTheWorker()
+{
+    Deaths deaths;
+    QThread *workerThread = nullptr;
+    {
+        MediumWorker worker;
+        worker.call([&] { workerThread = QThread::currentThread(); });
+        Gate gate;
+        QVERIFY(!testfiles::failureOf([&] {
+            worker.call(
+                [&] {
+                    gate.wait();
+                    return std::shared_ptr<Probe>(new Probe {deaths});
+                },
+                Short);
+        }).isEmpty());
+        gate.open();
+        QTRY_COMPARE(deaths.seen().size(), 1);
+    }
+    QCOMPARE(deaths.seen(), QList<QThread *> {workerThread});
+}
+
+void TestMediumWorker::otherMediumAnswersMeanwhile()
+{
+    MediumWorker stuck;
+    MediumWorker other;
+    Gate gate;
+    QVERIFY(!testfiles::failureOf([&] { stuck.call([&] { gate.wait(); }, Short); }).isEmpty());
+    QCOMPARE(other.call([] { return u"answered"_s; }), u"answered"_s);
+}
+
+void TestMediumWorker::waitingStrategyServes()
+{
+    MediumWorker worker;
+    Gate gate;
+    RecordingWaiting waiting(gate);
+    setAnswerWaiting(&waiting);
+    QCOMPARE(worker.call([&] {
+        gate.wait();
+        return 7;
+    }),
+        7);
+    QCOMPARE(waiting.asked, 1);
+}
+
+void TestMediumWorker::workerStuckInACallIsNotWaitedFor()
+{
+    auto worker = std::make_unique<MediumWorker>();
+    Gate gate;
+    QAtomicInt returned = 0;
+    QVERIFY(!testfiles::failureOf([&] {
+        worker->call(
+            [&] {
+                gate.wait();
+                returned = 1;
+            },
+            Short);
+    }).isEmpty());
+    worker.reset();
+    QCOMPARE(returned.loadAcquire(), 0);
+    gate.open();
+    QTRY_COMPARE(returned.loadAcquire(), 1);
+}
+
+void TestMediumWorker::workersAreOnePerMedium()
+{
+    MediumWorkers workers;
+    const Drive stick {u'e', u"STICK"_s, u"/media/stick"_s, 7};
+    const Drive relabelled {u'e', u"PHOTOS"_s, u"/media/stick"_s, 7};
+    const Drive other {u'f', {}, u"/media/other"_s, 8};
+    const Drive swapped {u'e', u"STICK"_s, u"/media/stick"_s, 9};
+    const std::shared_ptr<MediumWorker> first = workers.of(stick);
+    QCOMPARE(workers.of(relabelled), first);
+    QVERIFY(workers.of(other) != first);
+    QVERIFY(workers.of(swapped) != first);
+
+    workers.keepOnly({other});
+    QVERIFY(workers.of(stick) != first);
+}
+
+QTEST_GUILESS_MAIN(TestMediumWorker)
+#include "tst_mediumworker.moc"
