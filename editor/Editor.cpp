@@ -175,7 +175,7 @@ void Editor::SaveAutorun()
             throw host::Failure(QString::fromLatin1(host::LineBreakInPath));
         // A value goes as stored; only a platform path typed since the load goes in drive form.
         const QString runValue = writtenValue(fields.run(), fields.runTyped());
-        std::unique_ptr<host::PendingFile> iconCopy;
+        std::unique_ptr<host::PendingReplacement> iconCopy;
         if (fields.copyIcon() != 0) {
             const QString source = FieldFile(system, drive, fields.icon(), fields.iconTyped());
             fields.setIcon(AutorunIconName(drive));
@@ -249,7 +249,7 @@ void Editor::offerIconDeletion(bool afterFailure)
 {
     const QString icon = fields.icon();
     // Held from the question to the deletion: Yes deletes the entry the question was about.
-    const std::unique_ptr<host::HeldFile> file = rootAutorunIconFile(icon);
+    const std::unique_ptr<host::FoundEntry> file = rootAutorunIconFile(icon);
     if (!file)
         return;
     if (!system.question(DeleteIconAlso.arg(icon), RemovingCaption))
@@ -265,12 +265,12 @@ void Editor::offerIconDeletion(bool afterFailure)
     }
 }
 
-std::unique_ptr<host::HeldFile> Editor::rootAutorunIconFile(const QString &icon)
+std::unique_ptr<host::FoundEntry> Editor::rootAutorunIconFile(const QString &icon)
 {
     const QString drive = fields.drive();
     if (!IsRootAutorunIcon(icon, drive))
         return nullptr;
-    std::unique_ptr<host::HeldFile> file;
+    std::unique_ptr<host::FoundEntry> file;
     host::skipOnFailure(
         [&] { file = system.findFile(FieldFile(system, drive, icon, fields.iconTyped())); });
     // Judged on the entry found too: a path whose folders lead elsewhere is not the icon.

@@ -41,7 +41,7 @@ private:
     // found on the drive ("c:\autorun\..\DCIM\x.jpg" is not, nor "c:\autorun\x.ico" where
     // autorun links to DCIM); a missing one still is. None where no folder of the drive holds
     // it, as when the drive's medium has gone.
-    std::unique_ptr<host::HeldFile> rootAutorunIconFile(const QString &icon);
+    std::unique_ptr<host::FoundEntry> rootAutorunIconFile(const QString &icon);
     // How a field's text is written to autorun.inf: StripSameDrive of the path it stands for
     // (FieldPath), so a typed platform path that names a file on a drive goes in drive form.
     QString writtenValue(const QString &text, bool typed) const;

@@ -8,9 +8,9 @@
 
 #include "fuzz/Check.h"
 #include "fuzz/Target.h"
-#include "host/files/DriveFiles.h"
-#include "host/drives/DrivePaths.h"
 #include "host/Failure.h"
+#include "host/drives/DrivePaths.h"
+#include "host/files/DriveFiles.h"
 #include "host/files/Entry.h"
 #include "host/files/StagedReplacement.h"
 
@@ -174,18 +174,19 @@ QStringList hiddenFiles()
 // committed.
 void checkForWriting(const QString &drivePath)
 {
-    std::unique_ptr<host::StagedFile> staged;
+    std::unique_ptr<host::StagedReplacement> staged;
     QString folder;
     try {
         const host::DrivePaths::Location location = fixture->paths.locate(drivePath);
         auto listings = std::make_shared<host::Listings>();
-        const host::FolderEntry entry = host::writableEntry(
+        const host::Entry entry = host::writableEntry(
             *host::openDrive(location.drive, listings), listings, location.names);
         QStringList names {location.drive.mountPoint};
         for (const host::Name &name : entry.found.names)
             names << host::shownName(name);
         folder = QFileInfo(names.join(u'/')).canonicalFilePath();
-        staged = std::make_unique<host::StagedFile>(entry, std::make_shared<host::FileFaults>());
+        staged = std::make_unique<host::StagedReplacement>(
+            entry, std::make_shared<host::FileFaults>());
     } catch (const host::Failure &) {
         return;
     }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "host/drives/Drive.h"
 #include "host/DriveHold.h"
 #include "host/Failure.h"
+#include "host/drives/Drive.h"
 
 #include <QImage>
 #include <QObject>
@@ -18,7 +18,7 @@ namespace host {
 // Paths handed to the host are in drive form ("e:\Icons\Disk.ico", either slash); the host
 // maps them to the platform's own paths and never lets one leave its drive. On Windows a file
 // that is only read (a text, a picture, a copy's source) may also lie on a network share
-// ("\\server\share\x.ico"); what is written, deleted or held for deletion lies on a listed
+// ("\\server\share\x.ico"); what is written, deleted or kept for deletion lies on a listed
 // drive. Every service throws Failure when it fails.
 
 // Of each line a TextReader keeps at most this many UTF-16 units; the rest is read past without
@@ -37,21 +37,21 @@ public:
     virtual bool readLine(QString &line) = 0;
 };
 
-class PendingFile;
+class PendingReplacement;
 
 // Puts the files in place as one step, in their order (a null one counts as none): when one
 // fails, those put in place before it are undone, so every old file holds its old bytes again,
 // and the failure is thrown.
-void commitTogether(std::initializer_list<PendingFile *> files);
+void commitTogether(std::initializer_list<PendingReplacement *> files);
 
 // A new file that replaces an old one as a whole. Its bytes wait beside the old one, complete
 // and flushed to the medium; commit() puts it in place. Destroyed uncommitted, it is removed
 // and the old file stays byte for byte as it was, so a save that fails between two files
 // leaves both old ones.
-class PendingFile
+class PendingReplacement
 {
 public:
-    virtual ~PendingFile() = default;
+    virtual ~PendingReplacement() = default;
     // Puts this file in place on its own.
     void commit() { commitTogether({this}); }
 
@@ -62,12 +62,12 @@ private:
     virtual void undo() noexcept = 0;
     virtual void settle() noexcept = 0;
 
-    friend void commitTogether(std::initializer_list<PendingFile *> files);
+    friend void commitTogether(std::initializer_list<PendingReplacement *> files);
 };
 
 // A text file being written: the lines reach its temporary file on close(), and the medium
 // holds the new file only after commit().
-class TextWriter : public PendingFile
+class TextWriter : public PendingReplacement
 {
 public:
     // Adds one line; it ends in CR LF in the file.
@@ -90,13 +90,13 @@ struct OpenDialog
     QString drive;
 };
 
-// An entry of a drive as one lookup found it: its folder, held open, and its name as the
+// An entry of a drive as one lookup found it: its folder, kept open, and its name as the
 // medium stores it. What it does, it does to that entry, never to a path looked up again. It
 // belongs to the operation that found it (Host::Hold).
-class HeldFile
+class FoundEntry
 {
 public:
-    virtual ~HeldFile() = default;
+    virtual ~FoundEntry() = default;
     // The entry's drive-form path as the drive spells it, every link before it followed
     // ("e:\DCIM\x.jpg"); bytes of a name that are no text show as U+FFFD.
     virtual QString drivePath() const = 0;
@@ -124,16 +124,17 @@ public:
     using Hold = DriveHold<Host>;
 
     // Files. A copy of `source` that replaces `destination` on commit().
-    virtual std::unique_ptr<PendingFile> copyFile(const QString &source, const QString &destination)
+    virtual std::unique_ptr<PendingReplacement> copyFile(
+        const QString &source, const QString &destination)
         = 0;
     // Deletes every spelling of the file's name in its folder; fails when there is none.
     virtual void deleteFile(const QString &path) = 0;
-    // The entry that `path` names, held as the lookup found it (see HeldFile): in the folder
+    // The entry that `path` names, kept as the lookup found it (see FoundEntry): in the folder
     // that all but its last name lead to, links that stay on the drive followed, the spelling
     // of its last name as a file is looked up (FileSeam.h), a link there not followed;
     // the name as given where no spelling of it is there. Fails where no folder of the drive is
     // there.
-    virtual std::unique_ptr<HeldFile> findFile(const QString &path) = 0;
+    virtual std::unique_ptr<FoundEntry> findFile(const QString &path) = 0;
 
     // The drive-form path that a path as autorun.inf holds it names: a path without a drive
     // lies on `drive` ("e:"), one from the root ("\pics\x.ico", "/pics/x.ico") at its root;

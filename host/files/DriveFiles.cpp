@@ -15,10 +15,10 @@ struct DriveFiles::Located
     PathNames names;
 };
 
-class DriveFiles::Held : public HeldFile
+class DriveFiles::FoundOnDrive : public FoundEntry
 {
 public:
-    Held(const DriveFiles &files, Drive drive, FolderEntry entry)
+    FoundOnDrive(const DriveFiles &files, Drive drive, Entry entry)
         : files(files)
         , drive(std::move(drive))
         , entry(std::move(entry))
@@ -42,7 +42,7 @@ public:
 private:
     const DriveFiles &files;
     Drive drive; // as the operation that found it began
-    FolderEntry entry;
+    Entry entry;
 };
 
 DriveFiles::DriveFiles() = default;
@@ -115,7 +115,8 @@ std::unique_ptr<TextWriter> DriveFiles::openForWriting(const QString &path)
     return textWriter(writableEntry(file.root, file.listings, file.names), armed);
 }
 
-std::unique_ptr<PendingFile> DriveFiles::copyFile(const QString &source, const QString &destination)
+std::unique_ptr<PendingReplacement> DriveFiles::copyFile(
+    const QString &source, const QString &destination)
 {
     const DriveHold<DriveFiles> call(*this);
     const Located from = locateForReading(source);
@@ -131,11 +132,12 @@ void DriveFiles::deleteFile(const QString &path)
     removeEverySpelling(entryAt(file.root, file.listings, file.names));
 }
 
-std::unique_ptr<HeldFile> DriveFiles::findFile(const QString &path)
+std::unique_ptr<FoundEntry> DriveFiles::findFile(const QString &path)
 {
     const DriveHold<DriveFiles> call(*this);
     const Located file = locate(path);
-    return std::make_unique<Held>(*this, file.drive, entryAt(file.root, file.listings, file.names));
+    return std::make_unique<FoundOnDrive>(
+        *this, file.drive, entryAt(file.root, file.listings, file.names));
 }
 
 QString DriveFiles::drivePath(const QString &text, const QString &drive) const

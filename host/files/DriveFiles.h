@@ -1,8 +1,8 @@
 #pragma once
 
+#include "host/Host.h"
 #include "host/drives/DrivePaths.h"
 #include "host/files/FileFaults.h"
-#include "host/Host.h"
 #include "host/files/MediumWorker.h"
 
 #include <map>
@@ -32,9 +32,9 @@ public:
 
     std::unique_ptr<TextReader> openForReading(const QString &path);
     std::unique_ptr<TextWriter> openForWriting(const QString &path);
-    std::unique_ptr<PendingFile> copyFile(const QString &source, const QString &destination);
+    std::unique_ptr<PendingReplacement> copyFile(const QString &source, const QString &destination);
     void deleteFile(const QString &path);
-    std::unique_ptr<HeldFile> findFile(const QString &path);
+    std::unique_ptr<FoundEntry> findFile(const QString &path);
     QString drivePath(const QString &text, const QString &drive) const;
     QString fromNativePath(const QString &text);
     QImage loadPicture(const QString &path);
@@ -49,7 +49,7 @@ public:
     FileFaults &faults() { return *armed; }
 
 private:
-    class Held;
+    class FoundOnDrive;
     struct Located;
     struct Opened
     {

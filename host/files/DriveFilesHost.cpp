@@ -18,7 +18,7 @@ std::unique_ptr<TextWriter> DriveFilesHost::openForWriting(const QString &path)
     return files.openForWriting(path);
 }
 
-std::unique_ptr<PendingFile> DriveFilesHost::copyFile(
+std::unique_ptr<PendingReplacement> DriveFilesHost::copyFile(
     const QString &source, const QString &destination)
 {
     return files.copyFile(source, destination);
@@ -29,7 +29,7 @@ void DriveFilesHost::deleteFile(const QString &path)
     files.deleteFile(path);
 }
 
-std::unique_ptr<HeldFile> DriveFilesHost::findFile(const QString &path)
+std::unique_ptr<FoundEntry> DriveFilesHost::findFile(const QString &path)
 {
     return files.findFile(path);
 }

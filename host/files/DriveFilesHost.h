@@ -16,10 +16,10 @@ class DriveFilesHost : public Host
 public:
     std::unique_ptr<TextReader> openForReading(const QString &path) override;
     std::unique_ptr<TextWriter> openForWriting(const QString &path) override;
-    std::unique_ptr<PendingFile> copyFile(
+    std::unique_ptr<PendingReplacement> copyFile(
         const QString &source, const QString &destination) override;
     void deleteFile(const QString &path) override;
-    std::unique_ptr<HeldFile> findFile(const QString &path) override;
+    std::unique_ptr<FoundEntry> findFile(const QString &path) override;
     QString drivePath(const QString &text, const QString &drive) const override;
     QString fromNativePath(const QString &text) override;
     QImage loadPicture(const QString &path) override;

@@ -13,7 +13,7 @@ namespace {
 // That is the listed spelling of the same file where the medium tells files apart by name,
 // else (FUSE media number files by the name looked up) the one listed.
 Name listedSpelling(
-    HeldFolder &folder, const EntryStatus &found, const QList<Name> &spellings, const Name &wanted)
+    Folder &folder, const EntryStatus &found, const QList<Name> &spellings, const Name &wanted)
 {
     for (const Name &spelling : spellings) {
         if (folder.status(spelling).identity == found.identity)
@@ -23,7 +23,7 @@ Name listedSpelling(
 }
 
 // The copy of a file onto itself: there is nothing to put in place.
-class NoChange : public PendingFile
+class NoChange : public PendingReplacement
 {
     void place() override { }
     void undo() noexcept override { }
@@ -32,13 +32,12 @@ class NoChange : public PendingFile
 
 } // namespace
 
-FolderEntry entryAt(OpenedDrive &root, std::shared_ptr<Listings> listings, const PathNames &names)
+Entry entryAt(OpenedDrive &root, std::shared_ptr<Listings> listings, const PathNames &names)
 {
     if (names.isEmpty())
         throw Failure(QString::fromLatin1(NotRegularFile));
-    FolderEntry entry {
-        root.folder(names.first(names.size() - 1)), std::move(listings), names.last(), {}};
-    HeldFolder &folder = *entry.found.folder;
+    Entry entry {root.folder(names.first(names.size() - 1)), std::move(listings), names.last(), {}};
+    Folder &folder = *entry.found.folder;
     const auto list = [&folder] { return folder.list(); };
     QList<Name> spellings = entry.listings->spellingsOf(folder.identity(), entry.name, list);
     const EntryStatus exact = folder.status(entry.name);
@@ -65,18 +64,17 @@ FolderEntry entryAt(OpenedDrive &root, std::shared_ptr<Listings> listings, const
     return entry;
 }
 
-FolderEntry writableEntry(
-    OpenedDrive &root, std::shared_ptr<Listings> listings, const PathNames &names)
+Entry writableEntry(OpenedDrive &root, std::shared_ptr<Listings> listings, const PathNames &names)
 {
-    FolderEntry entry = entryAt(root, std::move(listings), names);
+    Entry entry = entryAt(root, std::move(listings), names);
     if (entry.found.folder->status(entry.name).kind == EntryKind::Directory)
         throw Failure(QString::fromLatin1(NotRegularFile));
     return entry;
 }
 
-void removeEntry(const FolderEntry &entry)
+void removeEntry(const Entry &entry)
 {
-    HeldFolder &folder = *entry.found.folder;
+    Folder &folder = *entry.found.folder;
     switch (folder.status(entry.name).kind) {
     case EntryKind::Missing:
         throw Failure::noSuchFile();
@@ -91,10 +89,10 @@ void removeEntry(const FolderEntry &entry)
     folder.remove(entry.name);
 }
 
-void removeEverySpelling(const FolderEntry &entry)
+void removeEverySpelling(const Entry &entry)
 {
     removeEntry(entry);
-    HeldFolder &folder = *entry.found.folder;
+    Folder &folder = *entry.found.folder;
     for (const Name &spelling : entry.otherSpellings) {
         const EntryKind kind = folder.status(spelling).kind;
         if (kind == EntryKind::RegularFile || kind == EntryKind::Link)
@@ -102,13 +100,13 @@ void removeEverySpelling(const FolderEntry &entry)
     }
 }
 
-std::unique_ptr<PendingFile> stageCopy(
-    InputFile &source, const FolderEntry &destination, std::shared_ptr<FileFaults> faults)
+std::unique_ptr<PendingReplacement> stageCopy(
+    InputFile &source, const Entry &destination, std::shared_ptr<FileFaults> faults)
 {
     const EntryStatus there = destination.found.folder->status(destination.name);
     if (there.kind == EntryKind::RegularFile && there.identity == source.identity())
         return std::make_unique<NoChange>();
-    auto copy = std::make_unique<StagedFile>(destination, std::move(faults));
+    auto copy = std::make_unique<StagedReplacement>(destination, std::move(faults));
     QByteArray chunk(ReadChunkSize, Qt::Uninitialized);
     while (const qsizetype got = source.read(chunk.data(), chunk.size()))
         copy->write(QByteArrayView(chunk.constData(), got));

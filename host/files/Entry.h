@@ -1,8 +1,8 @@
 #pragma once
 
+#include "host/Host.h"
 #include "host/files/FileFaults.h"
 #include "host/files/FileSeam.h"
-#include "host/Host.h"
 
 namespace host {
 
@@ -10,7 +10,7 @@ namespace host {
 // the same on every platform. Each throws Failure.
 
 // An entry of a found folder, by the spelling of a name that is acted on.
-struct FolderEntry
+struct Entry
 {
     FoundFolder found;
     // The operation's listings of the folder's drive.
@@ -25,24 +25,23 @@ struct FolderEntry
 // when the folder was listed before it came); on a medium that folds case itself, such as
 // FAT, as the folder lists that file; else the first in byte order of those there that match
 // it case-insensitively; else the name as given. No names (the root) fail with NotRegularFile.
-FolderEntry entryAt(OpenedDrive &root, std::shared_ptr<Listings> listings, const PathNames &names);
+Entry entryAt(OpenedDrive &root, std::shared_ptr<Listings> listings, const PathNames &names);
 
 // The same, to write a file to: a folder there fails with NotRegularFile.
-FolderEntry writableEntry(
-    OpenedDrive &root, std::shared_ptr<Listings> listings, const PathNames &names);
+Entry writableEntry(OpenedDrive &root, std::shared_ptr<Listings> listings, const PathNames &names);
 
 // Removes the entry itself, a link and not what it leads to. Fails with noSuchFile() where it is
 // missing and NotRegularFile where it is a folder or a device.
-void removeEntry(const FolderEntry &entry);
+void removeEntry(const Entry &entry);
 
 // Removes the entry and every other spelling of it that is a regular file or a link; fails as
 // removeEntry() does for the entry, before anything is removed.
-void removeEverySpelling(const FolderEntry &entry);
+void removeEverySpelling(const Entry &entry);
 
 // A complete copy of `source`, flushed to the medium beside `destination`, which it replaces
 // on commit. Copying a file onto itself (the very file, not a link to it) stages nothing and
 // changes nothing: replacing it would only part it from its other names.
-std::unique_ptr<PendingFile> stageCopy(
-    InputFile &source, const FolderEntry &destination, std::shared_ptr<FileFaults> faults);
+std::unique_ptr<PendingReplacement> stageCopy(
+    InputFile &source, const Entry &destination, std::shared_ptr<FileFaults> faults);
 
 } // namespace host

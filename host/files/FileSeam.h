@@ -1,7 +1,7 @@
 #pragma once
 
-#include "host/drives/Drive.h"
 #include "host/Failure.h"
+#include "host/drives/Drive.h"
 #include "host/files/Names.h"
 
 #include <QByteArrayView>
@@ -10,22 +10,22 @@
 namespace host {
 
 // The platform seam of the file services: the few file calls each platform implements in its
-// own folder (linux/FileSeam.cpp resolves and linux/NewFiles.cpp writes, both over
-// linux/Descriptors.h; windows/FileSeam.cpp). What both do alike is written once above
-// it (FolderEntries, Names, StagedFiles): which spelling of a name to act on, the checks before
-// removing every spelling, the temporary names, the write loop, putting two new files in place as
-// one. A platform implements openDrive() with the classes below, mediumFull(), and
+// own folder (linux/LinuxFileSeam.cpp resolves and linux/LinuxReplacement.cpp writes, both over
+// linux/Descriptors.h; windows/WindowsFileSeam.cpp). What both do alike is written once above
+// it (Entry, Names, StagedReplacement): which spelling of a name to act on, the checks before
+// removing every spelling, the temporary names, the write loop, putting two replacements in place
+// as one. A platform implements openDrive() with the classes below, mediumFull(), and
 // DrivePaths::driveFormOf() (platform paths as drive-form paths), shareOf() (the network share
 // a path names) and startsWithServer(). Every failure throws Failure with one line a user can read
 // (Failure.h's descriptions where no system error is behind it).
 //
 // What both platforms guarantee:
 // - Every call works beneath a drive's root folder opened once per operation (OpenedDrive),
-//   and a folder, once found, is held (HeldFolder) for as long as anything found or made in it
-//   lives: a second process that swaps a folder for a link between two steps can lead no step
+//   and a folder, once found, is kept open (Folder) for as long as anything found or made in
+//   it lives: a second process that swaps a folder for a link between two steps can lead no step
 //   off the drive or into another folder, and a medium unmounted mid-operation keeps all the
-//   operation does. Linux looks every name up relative to a held folder's descriptor. The
-//   Win32 API opens only by path: Windows opens an entry by its held folder's path as it is
+//   operation does. Linux looks every name up relative to an open folder's descriptor. The
+//   Win32 API opens only by path: Windows opens an entry by its open folder's path as it is
 //   now, and does nothing with the handle until its final path names that very entry.
 // - Names are the bytes the medium stores (Names.h) and are acted on exactly; matching a name
 //   case-insensitively is done above the seam, from the folder's listing.
@@ -58,13 +58,13 @@ public:
     virtual FileIdentity identity() const = 0;
 };
 
-// A new file made in a held folder to replace the entry `target` there: written, flushed, then
+// A new file made in an open folder to replace the entry `target` there: written, flushed, then
 // put in place. Destroyed before it was put in place, or after undo(), it is gone from the
 // medium and the target is as it was.
-class NewFile
+class Replacement
 {
 public:
-    virtual ~NewFile() = default;
+    virtual ~Replacement() = default;
     // Writes from the start of `bytes` as much as one call to the system takes, and says how
     // much: 0 when it took nothing.
     virtual qsizetype write(QByteArrayView bytes) = 0;
@@ -82,24 +82,24 @@ public:
     virtual void settle() = 0;
 };
 
-// A folder beneath a drive's root, held open: it stays the folder it was found as (Linux: by
+// A folder beneath a drive's root, kept open: it stays the folder it was found as (Linux: by
 // its descriptor; Windows: its handle, without delete sharing, keeps it from being renamed or
 // removed). What is made in it holds it too, and may outlive the operation.
-class HeldFolder
+class Folder
 {
 public:
-    virtual ~HeldFolder() = default;
+    virtual ~Folder() = default;
     virtual FileIdentity identity() const = 0;
     // Every name in the folder, read from it now.
     virtual QList<Name> list() const = 0;
     virtual EntryStatus status(const Name &name) const = 0;
     // A new file to replace `target`, without a name until it is put in place, where the file
     // system allows (Linux's O_TMPFILE); else none. A killed save then leaves nothing.
-    virtual std::unique_ptr<NewFile> createUnnamed(const Name &target) = 0;
+    virtual std::unique_ptr<Replacement> createUnnamed(const Name &target) = 0;
     // A new file to replace `target`, created under the temporary name `name` only where
     // nothing is there, not even a link; none when the name is taken. While it is written it is
     // hidden, and readable by its owner alone where a file is at the target (mode 0600).
-    virtual std::unique_ptr<NewFile> createNamed(const Name &name, const Name &target) = 0;
+    virtual std::unique_ptr<Replacement> createNamed(const Name &name, const Name &target) = 0;
     // Removes the entry `name`, a link itself and not what it leads to.
     virtual void remove(const Name &name) = 0;
     // Removes the temporary file `name` unless a save still writes it, as one killed before it
@@ -110,7 +110,7 @@ public:
 // A folder found beneath a drive's root, and its names below the root as the drive spells them.
 struct FoundFolder
 {
-    std::shared_ptr<HeldFolder> folder;
+    std::shared_ptr<Folder> folder;
     PathNames names;
 };
 

@@ -1,36 +1,33 @@
 #include "host/files/StagedReplacement.h"
 
-#include <algorithm>
-#include <vector>
-
 namespace host {
 
 namespace {
 
 // A leftover takes room, and on FAT a dot does not even hide its name.
-void removeLeftovers(const FolderEntry &folder)
+void removeLeftovers(const Entry &folder)
 {
-    HeldFolder &held = *folder.found.folder;
-    const auto list = [&held] { return held.list(); };
+    Folder &open = *folder.found.folder;
+    const auto list = [&open] { return open.list(); };
     bool removed = false;
-    for (const Name &name : folder.listings->namesIn(held.identity(), list)) {
+    for (const Name &name : folder.listings->namesIn(open.identity(), list)) {
         if (isTemporaryName(name)) {
-            skipOnFailure([&] { held.removeLeftover(name); });
+            skipOnFailure([&] { open.removeLeftover(name); });
             removed = true;
         }
     }
     if (removed)
-        folder.listings->forget(held.identity());
+        folder.listings->forget(open.identity());
 }
 
 } // namespace
 
-StagedFile::StagedFile(const FolderEntry &destination, std::shared_ptr<FileFaults> faults)
+StagedReplacement::StagedReplacement(const Entry &destination, std::shared_ptr<FileFaults> faults)
     : destination(destination)
     , faults(std::move(faults))
 {
     removeLeftovers(destination);
-    HeldFolder &folder = *destination.found.folder;
+    Folder &folder = *destination.found.folder;
     file = folder.createUnnamed(destination.name);
     if (!file) {
         underFreshName(destination.name, [&](const Name &name) {
@@ -41,7 +38,7 @@ StagedFile::StagedFile(const FolderEntry &destination, std::shared_ptr<FileFault
     }
 }
 
-void StagedFile::write(QByteArrayView bytes)
+void StagedReplacement::write(QByteArrayView bytes)
 {
     try {
         while (!bytes.isEmpty()) {
@@ -57,7 +54,7 @@ void StagedFile::write(QByteArrayView bytes)
     }
 }
 
-void StagedFile::finish()
+void StagedReplacement::finish()
 {
     try {
         file->flush();
@@ -67,24 +64,24 @@ void StagedFile::finish()
     }
 }
 
-void StagedFile::place()
+void StagedReplacement::place()
 {
     faults->beforeCommit();
     destination.listings->forget(destination.found.folder->identity());
     file->commit();
 }
 
-void StagedFile::undo() noexcept
+void StagedReplacement::undo() noexcept
 {
     skipOnFailure([&] { file->undo(); });
     file.reset();
 }
 
-void StagedFile::settle() noexcept
+void StagedReplacement::settle() noexcept
 {
     skipOnFailure([&] { file->settle(); });
     file.reset();
-    HeldFolder &folder = *destination.found.folder;
+    Folder &folder = *destination.found.folder;
     // On a case-insensitive medium another spelling may be the very file just put in place.
     const std::optional<FileIdentity> placed = folder.status(destination.name).identity;
     for (const Name &spelling : destination.otherSpellings) {
@@ -95,24 +92,6 @@ void StagedFile::settle() noexcept
                 folder.remove(spelling);
         });
     }
-}
-
-void commitTogether(std::initializer_list<PendingFile *> files)
-{
-    std::vector<PendingFile *> placed;
-    try {
-        for (PendingFile *file : files) {
-            if (!file)
-                continue;
-            file->place();
-            placed.push_back(file);
-        }
-    } catch (const Failure &) {
-        std::for_each(placed.rbegin(), placed.rend(), [](PendingFile *file) { file->undo(); });
-        throw;
-    }
-    for (PendingFile *file : placed)
-        file->settle();
 }
 
 } // namespace host

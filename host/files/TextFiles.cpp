@@ -26,10 +26,10 @@ private:
 };
 
 // Keeps the lines until close(): the encoding depends on all of them.
-class FileWriter : public TextWriter
+class StagedTextWriter : public TextWriter
 {
 public:
-    FileWriter(FolderEntry entry, std::shared_ptr<FileFaults> faults)
+    StagedTextWriter(Entry entry, std::shared_ptr<FileFaults> faults)
         : entry(std::move(entry))
         , faults(std::move(faults))
     { }
@@ -43,7 +43,7 @@ public:
         if (std::exchange(closed, true))
             return;
         try {
-            auto file = std::make_unique<StagedFile>(entry, faults);
+            auto file = std::make_unique<StagedReplacement>(entry, faults);
             file->write(encodeLines(lines));
             file->finish();
             staged = std::move(file);
@@ -67,11 +67,11 @@ private:
     void undo() noexcept override { staged->undo(); }
     void settle() noexcept override { staged->settle(); }
 
-    FolderEntry entry;
+    Entry entry;
     std::shared_ptr<FileFaults> faults;
     QStringList lines;
     bool closed = false;
-    std::unique_ptr<StagedFile> staged; // none before close()
+    std::unique_ptr<StagedReplacement> staged; // none before close()
     std::optional<Failure> closeFailure;
 };
 
@@ -98,9 +98,9 @@ std::unique_ptr<TextReader> textReader(std::unique_ptr<InputFile> file)
     return std::make_unique<FileReader>(std::move(file));
 }
 
-std::unique_ptr<TextWriter> textWriter(FolderEntry entry, std::shared_ptr<FileFaults> faults)
+std::unique_ptr<TextWriter> textWriter(Entry entry, std::shared_ptr<FileFaults> faults)
 {
-    return std::make_unique<FileWriter>(std::move(entry), std::move(faults));
+    return std::make_unique<StagedTextWriter>(std::move(entry), std::move(faults));
 }
 
 std::unique_ptr<TextReader> openTextReader(const QString &path)

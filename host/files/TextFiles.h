@@ -1,8 +1,8 @@
 #pragma once
 
-#include "host/files/FileSeam.h"
-#include "host/files/Entry.h"
 #include "host/Host.h"
+#include "host/files/Entry.h"
+#include "host/files/FileSeam.h"
 
 namespace host {
 
@@ -11,7 +11,7 @@ namespace host {
 // page when every character fits and the bytes read back as the same text, else UTF-16LE
 // with a BOM; close() writes the temporary file and flushes it, commit() replaces the file.
 std::unique_ptr<TextReader> textReader(std::unique_ptr<InputFile> file);
-std::unique_ptr<TextWriter> textWriter(FolderEntry entry, std::shared_ptr<FileFaults> faults);
+std::unique_ptr<TextWriter> textWriter(Entry entry, std::shared_ptr<FileFaults> faults);
 
 // The same at a platform path, whose folder stands for a drive's root: for tests and
 // benchmarks of the text rules on real files.

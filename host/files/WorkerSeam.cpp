@@ -54,15 +54,15 @@ private:
     std::shared_ptr<InputFile> file;
 };
 
-class WorkerNewFile : public NewFile
+class WorkerReplacement : public Replacement
 {
 public:
-    WorkerNewFile(Worker worker, std::shared_ptr<NewFile> file)
+    WorkerReplacement(Worker worker, std::shared_ptr<Replacement> file)
         : worker(std::move(worker))
         , file(std::move(file))
     { }
 
-    ~WorkerNewFile() override { releaseOn(*worker, std::move(file)); }
+    ~WorkerReplacement() override { releaseOn(*worker, std::move(file)); }
 
     qsizetype write(QByteArrayView bytes) override
     {
@@ -97,27 +97,27 @@ private:
     }
 
     Worker worker;
-    std::shared_ptr<NewFile> file;
+    std::shared_ptr<Replacement> file;
     qint64 written = 0;
 };
 
 // A new file the platform made, or none where it made none.
-std::unique_ptr<NewFile> onWorker(const Worker &worker, std::shared_ptr<NewFile> file)
+std::unique_ptr<Replacement> onWorker(const Worker &worker, std::shared_ptr<Replacement> file)
 {
     if (!file)
         return nullptr;
-    return std::make_unique<WorkerNewFile>(worker, std::move(file));
+    return std::make_unique<WorkerReplacement>(worker, std::move(file));
 }
 
-class WorkerHeldFolder : public HeldFolder
+class WorkerFolder : public Folder
 {
 public:
-    WorkerHeldFolder(Worker worker, std::shared_ptr<HeldFolder> folder)
+    WorkerFolder(Worker worker, std::shared_ptr<Folder> folder)
         : worker(std::move(worker))
         , folder(std::move(folder))
     { }
 
-    ~WorkerHeldFolder() override { releaseOn(*worker, std::move(folder)); }
+    ~WorkerFolder() override { releaseOn(*worker, std::move(folder)); }
 
     FileIdentity identity() const override
     {
@@ -134,17 +134,17 @@ public:
         return worker->call([folder = folder, name] { return folder->status(name); });
     }
 
-    std::unique_ptr<NewFile> createUnnamed(const Name &target) override
+    std::unique_ptr<Replacement> createUnnamed(const Name &target) override
     {
         return onWorker(worker, worker->call([folder = folder, target] {
-            return std::shared_ptr<NewFile>(folder->createUnnamed(target));
+            return std::shared_ptr<Replacement>(folder->createUnnamed(target));
         }));
     }
 
-    std::unique_ptr<NewFile> createNamed(const Name &name, const Name &target) override
+    std::unique_ptr<Replacement> createNamed(const Name &name, const Name &target) override
     {
         return onWorker(worker, worker->call([folder = folder, name, target] {
-            return std::shared_ptr<NewFile>(folder->createNamed(name, target));
+            return std::shared_ptr<Replacement>(folder->createNamed(name, target));
         }));
     }
 
@@ -160,7 +160,7 @@ public:
 
 private:
     Worker worker;
-    std::shared_ptr<HeldFolder> folder;
+    std::shared_ptr<Folder> folder;
 };
 
 class WorkerDrive : public OpenedDrive
@@ -183,7 +183,7 @@ public:
     FoundFolder folder(const PathNames &names) override
     {
         FoundFolder found = worker->call([root = root, names] { return root->folder(names); });
-        found.folder = std::make_shared<WorkerHeldFolder>(worker, std::move(found.folder));
+        found.folder = std::make_shared<WorkerFolder>(worker, std::move(found.folder));
         return found;
     }
 

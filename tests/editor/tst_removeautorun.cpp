@@ -36,26 +36,26 @@ QStringList asked(const FakeHost &host)
 class RefusingHost : public FakeHost
 {
 public:
-    std::unique_ptr<host::HeldFile> findFile(const QString &path) override
+    std::unique_ptr<host::FoundEntry> findFile(const QString &path) override
     {
-        std::unique_ptr<host::HeldFile> found = FakeHost::findFile(path);
+        std::unique_ptr<host::FoundEntry> found = FakeHost::findFile(path);
         if (!path.contains(u"autorunc.ico"_s, Qt::CaseInsensitive))
             return found;
         return std::make_unique<Refused>(std::move(found));
     }
 
 private:
-    class Refused : public host::HeldFile
+    class Refused : public host::FoundEntry
     {
     public:
-        explicit Refused(std::unique_ptr<host::HeldFile> found)
+        explicit Refused(std::unique_ptr<host::FoundEntry> found)
             : found(std::move(found))
         { }
         QString drivePath() const override { return found->drivePath(); }
         void remove() override { throw host::Failure(u"Operation not permitted"_s); }
 
     private:
-        std::unique_ptr<host::HeldFile> found;
+        std::unique_ptr<host::FoundEntry> found;
     };
 };
 

@@ -46,10 +46,10 @@ void enter(FakeFields &fields, const QString &run, const QString &icon, bool typ
 class RefusingHost : public FakeHost
 {
 public:
-    std::unique_ptr<host::PendingFile> copyFile(
+    std::unique_ptr<host::PendingReplacement> copyFile(
         const QString &source, const QString &destination) override
     {
-        std::unique_ptr<host::PendingFile> copy = FakeHost::copyFile(source, destination);
+        std::unique_ptr<host::PendingReplacement> copy = FakeHost::copyFile(source, destination);
         if (!refusesIconCopy)
             return copy;
         return std::make_unique<Refused>(std::move(copy));
@@ -59,10 +59,10 @@ public:
 
 private:
     // Destroyed, it takes the copy's new bytes with it, as any copy that never went in place.
-    class Refused : public host::PendingFile
+    class Refused : public host::PendingReplacement
     {
     public:
-        explicit Refused(std::unique_ptr<host::PendingFile> copy)
+        explicit Refused(std::unique_ptr<host::PendingReplacement> copy)
             : copy(std::move(copy))
         { }
 
@@ -71,7 +71,7 @@ private:
         void undo() noexcept override { }
         void settle() noexcept override { }
 
-        std::unique_ptr<host::PendingFile> copy;
+        std::unique_ptr<host::PendingReplacement> copy;
     };
 };
 

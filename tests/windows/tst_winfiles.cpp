@@ -1,8 +1,8 @@
 // The Windows side of the file services, on the removable drive t: of the Wine prefix that
 // wine-prefix.sh sets up: its folder "inside" links to its own folder "sub", "outside" to a
 // folder off the drive; its serial port COM9 is a file off the drive.
-#include "host/files/FileSeam.h"
 #include "host/files/Entry.h"
+#include "host/files/FileSeam.h"
 #include "host/files/StagedReplacement.h"
 #include "host/files/TextFiles.h"
 #include "host/windows/SystemError.h"
@@ -44,11 +44,12 @@ DWORD attributesOf(const QString &path)
 }
 
 // A new file on t: to replace `names`, complete, not yet in place.
-std::unique_ptr<host::StagedFile> stageOnT(const host::PathNames &names, const QByteArray &bytes)
+std::unique_ptr<host::StagedReplacement> stageOnT(
+    const host::PathNames &names, const QByteArray &bytes)
 {
     auto listings = std::make_shared<host::Listings>();
     const std::unique_ptr<host::OpenedDrive> drive = host::openDrive(DriveT, listings);
-    auto file = std::make_unique<host::StagedFile>(
+    auto file = std::make_unique<host::StagedReplacement>(
         host::writableEntry(*drive, listings, names), std::make_shared<host::FileFaults>());
     file->write(bytes);
     file->finish();
@@ -177,9 +178,9 @@ void TestWindowsFiles::failedSecondCommitUndoesTheFirst()
     QVERIFY(SetFileAttributesW(host::nativeWide(autorun).c_str(), FILE_ATTRIBUTE_READONLY));
 
     const QString failure = failureOf([&] {
-        const std::unique_ptr<host::PendingFile> iconCopy
+        const std::unique_ptr<host::PendingReplacement> iconCopy
             = stageOnT(folderNames + host::PathNames {"Autorunt.ico"}, "new icon");
-        const std::unique_ptr<host::PendingFile> file = stageOnT(
+        const std::unique_ptr<host::PendingReplacement> file = stageOnT(
             folderNames + host::PathNames {"autorun.inf"}, "[autorun]\r\nOPEN=x.exe\r\n");
         host::commitTogether({iconCopy.get(), file.get()});
     });
@@ -198,7 +199,7 @@ void TestWindowsFiles::leftoversAreCleared()
         QFile file(folder->filePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write("left") > 0);
     }
-    const std::unique_ptr<host::PendingFile> iconCopy
+    const std::unique_ptr<host::PendingReplacement> iconCopy
         = stageOnT(folderNames + host::PathNames {"Autorunt.ico"}, "icon");
 
     save(folderNames + host::PathNames {"autorun.inf"}, "[autorun]\r\n");
@@ -236,7 +237,7 @@ void TestWindowsFiles::heldFolderStays()
     const QString name = staged ? u"Autorund.ico"_s : u"autorun.inf"_s;
 
     std::unique_ptr<host::TextWriter> writer;
-    std::unique_ptr<host::PendingFile> copy;
+    std::unique_ptr<host::PendingReplacement> copy;
     if (staged) {
         copy = stageOnT(folderNames + host::PathNames {"held", host::nameOf(name)}, "icon");
     } else {

@@ -22,7 +22,7 @@ namespace host {
 
 // Resolution beneath a drive's root: the kernel's own where it serves, else the walk, which
 // matches names case-insensitively from the operation's listings; files opened for reading, and
-// folders held for what is written in them (NewFiles.cpp).
+// folders kept open for what is written in them (LinuxReplacement.cpp).
 
 namespace {
 
@@ -570,7 +570,7 @@ public:
         Walk walk = walker();
         walk.enterFolders(names);
         const FileIdentity id = walk.folderId();
-        return {std::make_shared<LinuxHeldFolder>(walk.takeFolder(), id), walk.names()};
+        return {std::make_shared<LinuxFolder>(walk.takeFolder(), id), walk.names()};
     }
 
     PathNames resolve(const PathNames &names) override
@@ -604,12 +604,12 @@ private:
 
 } // namespace
 
-QList<Name> LinuxHeldFolder::list() const
+QList<Name> LinuxFolder::list() const
 {
     return listFolder(fd.get());
 }
 
-EntryStatus LinuxHeldFolder::status(const Name &name) const
+EntryStatus LinuxFolder::status(const Name &name) const
 {
     const std::optional<struct stat> status = statusAt(fd.get(), name);
     if (!status)

@@ -4,7 +4,7 @@
 
 namespace host {
 
-// What the Linux file code offers the rest of host/linux beyond the platform seam.
+// What the Linux file code offers the rest of the Linux host beyond the platform seam.
 
 // What separates names in a platform path.
 inline constexpr QStringView NativeSeparators = u"/";

@@ -7,12 +7,13 @@
 
 namespace host {
 
-// A folder found beneath a drive's root, held by its descriptor. Resolution (FileSeam.cpp)
-// finds it and answers its lookups; what is written in it is NewFiles.cpp's.
-class LinuxHeldFolder : public HeldFolder, public std::enable_shared_from_this<LinuxHeldFolder>
+// A folder found beneath a drive's root, kept open by its descriptor. Resolution
+// (LinuxFileSeam.cpp) finds it and answers its lookups; what is written in it is
+// LinuxReplacement.cpp's.
+class LinuxFolder : public Folder, public std::enable_shared_from_this<LinuxFolder>
 {
 public:
-    LinuxHeldFolder(Fd fd, FileIdentity id)
+    LinuxFolder(Fd fd, FileIdentity id)
         : fd(std::move(fd))
         , id(id)
     { }
@@ -23,8 +24,8 @@ public:
     QList<Name> list() const override;
     EntryStatus status(const Name &name) const override;
 
-    std::unique_ptr<NewFile> createUnnamed(const Name &target) override;
-    std::unique_ptr<NewFile> createNamed(const Name &name, const Name &target) override;
+    std::unique_ptr<Replacement> createUnnamed(const Name &target) override;
+    std::unique_ptr<Replacement> createNamed(const Name &name, const Name &target) override;
     void remove(const Name &name) override;
     void removeLeftover(const Name &name) override;
 

@@ -11,7 +11,7 @@
 
 namespace host {
 
-// Writing in a held folder: new files made unnamed or under a temporary name, given the mode and
+// Writing in an open folder: new files made unnamed or under a temporary name, given the mode and
 // owner of the file they replace, and put in place, undone or settled; leftovers of killed saves.
 
 namespace {
@@ -33,11 +33,11 @@ bool ownerRefused(int error)
 
 // Written through its own descriptor, which holds a lock on it for as long as it lives, so that
 // another save clearing the leftovers of killed ones passes it by. Put in place by renaming
-// within the held folder; an unnamed one is first linked there under a temporary name.
-class LinuxNewFile : public NewFile
+// within the open folder; an unnamed one is first linked there under a temporary name.
+class LinuxReplacement : public Replacement
 {
 public:
-    LinuxNewFile(std::shared_ptr<const LinuxHeldFolder> folder, Fd fd, Name target, Name temporary)
+    LinuxReplacement(std::shared_ptr<const LinuxFolder> folder, Fd fd, Name target, Name temporary)
         : folder(std::move(folder))
         , fd(std::move(fd))
         , target(std::move(target))
@@ -48,7 +48,7 @@ public:
         ::flock(this->fd.get(), LOCK_EX | LOCK_NB);
     }
 
-    ~LinuxNewFile() override
+    ~LinuxReplacement() override
     {
         if (state == State::Staged && !temporary.isEmpty())
             ::unlinkat(folder->get(), temporary.constData(), 0);
@@ -213,7 +213,7 @@ private:
             ::fchmod(fd.get(), old->st_mode & PermissionBits);
     }
 
-    std::shared_ptr<const LinuxHeldFolder> folder;
+    std::shared_ptr<const LinuxFolder> folder;
     Fd fd;
     Name target;
     Name temporary; // its name in the folder, once it has one
@@ -231,7 +231,7 @@ mode_t creationMode(int folder, const Name &target)
 
 } // namespace
 
-std::unique_ptr<NewFile> LinuxHeldFolder::createUnnamed(const Name &target)
+std::unique_ptr<Replacement> LinuxFolder::createUnnamed(const Name &target)
 {
     // A folder removed meanwhile takes no new file. ext4 refuses an unnamed one there with
     // EPERM, which would read as a matter of rights.
@@ -245,10 +245,10 @@ std::unique_ptr<NewFile> LinuxHeldFolder::createUnnamed(const Name &target)
             return nullptr;
         fail(errno);
     }
-    return std::make_unique<LinuxNewFile>(shared_from_this(), std::move(file), target, Name());
+    return std::make_unique<LinuxReplacement>(shared_from_this(), std::move(file), target, Name());
 }
 
-std::unique_ptr<NewFile> LinuxHeldFolder::createNamed(const Name &name, const Name &target)
+std::unique_ptr<Replacement> LinuxFolder::createNamed(const Name &name, const Name &target)
 {
     // O_EXCL never opens an existing entry, nor follows a link planted at the name.
     Fd file(::openat(fd.get(), name.constData(),
@@ -259,18 +259,18 @@ std::unique_ptr<NewFile> LinuxHeldFolder::createNamed(const Name &name, const Na
             return nullptr;
         fail(errno);
     }
-    return std::make_unique<LinuxNewFile>(shared_from_this(), std::move(file), target, name);
+    return std::make_unique<LinuxReplacement>(shared_from_this(), std::move(file), target, name);
 }
 
-void LinuxHeldFolder::remove(const Name &name)
+void LinuxFolder::remove(const Name &name)
 {
     if (::unlinkat(fd.get(), name.constData(), 0) != 0)
         fail(errno);
 }
 
-// A save that still writes its temporary file holds a lock on it (LinuxNewFile); one that was
+// A save that still writes its temporary file holds a lock on it (LinuxReplacement); one that was
 // killed holds nothing any more.
-void LinuxHeldFolder::removeLeftover(const Name &name)
+void LinuxFolder::removeLeftover(const Name &name)
 {
     const std::optional<struct stat> status = statusAt(fd.get(), name);
     if (!status || !S_ISREG(status->st_mode))
@@ -284,7 +284,7 @@ void LinuxHeldFolder::removeLeftover(const Name &name)
 }
 
 // Not every file system can sync a folder, and the entries are in place either way.
-void LinuxHeldFolder::sync() const
+void LinuxFolder::sync() const
 {
     const Fd folder(::openat(fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.isOpen())

@@ -1,7 +1,6 @@
-#include "host/files/FileSeam.h"
-
-#include "host/drives/DrivePaths.h"
 #include "host/Failure.h"
+#include "host/drives/DrivePaths.h"
+#include "host/files/FileSeam.h"
 #include "host/files/windows/FinalPath.h"
 #include "host/windows/Handle.h"
 #include "host/windows/SystemError.h"
@@ -202,10 +201,10 @@ private:
     Handle file;
 };
 
-// A folder is held without delete sharing, so that it cannot be renamed or removed while held,
+// A folder is opened without delete sharing, so that it cannot be renamed or removed while open,
 // and with listing access, as Windows applies sharing only to a handle that may read, write or
 // delete.
-constexpr DWORD HeldFolderAccess = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES;
+constexpr DWORD FolderAccess = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES;
 constexpr DWORD NoDeleteSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 EntryKind kindOf(DWORD attributes)
@@ -225,12 +224,12 @@ enum class Opened {
     // The entry itself.
     Here,
     // Somewhere else: a link that the system followed although told not to (Wine opens a
-    // Unix symbolic link as what it leads to), or a folder above the held one renamed meanwhile.
+    // Unix symbolic link as what it leads to), or a folder above the open one renamed meanwhile.
     Elsewhere,
 };
 
-// Opens the entry `name` of the held folder into `opened`, a link there not followed. The
-// Win32 API opens an entry only by its path: the path is taken from the held folder's handle,
+// Opens the entry `name` of the open folder into `opened`, a link there not followed. The
+// Win32 API opens an entry only by its path: the path is taken from the open folder's handle,
 // and the handle opened must name that very entry (GetFinalPathNameByHandleW) before anything
 // is done with it, since under Wine a Unix symbolic link opens as what it leads to.
 Opened openIn(const Handle &folder, const Name &name, DWORD access, Handle &opened)
@@ -261,7 +260,7 @@ void deleteOnClose(const Handle &file)
         throwLastError();
 }
 
-// Removes the entry `name` of the held folder, a link itself and not what it leads to.
+// Removes the entry `name` of the open folder, a link itself and not what it leads to.
 void removeIn(const Handle &folder, const Name &name)
 {
     Handle entry;
@@ -276,7 +275,7 @@ void removeIn(const Handle &folder, const Name &name)
     }
 }
 
-// Renames the file a handle holds to `name` in the held folder, named by the folder's handle:
+// Renames the file a handle holds to `name` in the open folder, named by the folder's handle:
 // no path is looked up. False where `name` is taken and not to be replaced. Through ntdll, as
 // Wine's SetFileInformationByHandle makes the name a full path and then refuses it with the
 // folder's handle.
@@ -301,7 +300,7 @@ bool renameInto(HANDLE file, const Handle &folder, const Name &name, bool replac
     throw systemFailure(error);
 }
 
-// Renames the entry `from` of the held folder to `to` there, never over another entry; false
+// Renames the entry `from` of the open folder to `to` there, never over another entry; false
 // where `to` is taken.
 bool renameIn(const Handle &folder, const Name &from, const Name &to)
 {
@@ -317,10 +316,10 @@ bool renameIn(const Handle &folder, const Name &from, const Name &to)
     return renameInto(entry.get(), folder, to, false);
 }
 
-class WindowsHeldFolder : public HeldFolder, public std::enable_shared_from_this<WindowsHeldFolder>
+class WindowsFolder : public Folder, public std::enable_shared_from_this<WindowsFolder>
 {
 public:
-    explicit WindowsHeldFolder(HANDLE handle)
+    explicit WindowsFolder(HANDLE handle)
         : handle(handle)
         , id(infoOf(handle).identity)
     { }
@@ -369,8 +368,8 @@ public:
     }
 
     // Windows has no file without a name.
-    std::unique_ptr<NewFile> createUnnamed(const Name &) override { return nullptr; }
-    std::unique_ptr<NewFile> createNamed(const Name &name, const Name &target) override;
+    std::unique_ptr<Replacement> createUnnamed(const Name &) override { return nullptr; }
+    std::unique_ptr<Replacement> createNamed(const Name &name, const Name &target) override;
 
     void remove(const Name &name) override { removeIn(handle, name); }
 
@@ -389,18 +388,18 @@ private:
 };
 
 // Written, marked and renamed by its own handle, held without sharing until it is settled (or
-// deleted by it): each step acts on the file made in the held folder, and another save that
+// deleted by it): each step acts on the file made in the open folder, and another save that
 // clears the leftovers of killed ones cannot open it.
-class WindowsNewFile : public NewFile
+class WindowsReplacement : public Replacement
 {
 public:
-    WindowsNewFile(std::shared_ptr<const WindowsHeldFolder> folder, HANDLE handle, Name target)
+    WindowsReplacement(std::shared_ptr<const WindowsFolder> folder, HANDLE handle, Name target)
         : folder(std::move(folder))
         , file(handle)
         , target(std::move(target))
     { }
 
-    ~WindowsNewFile() override
+    ~WindowsReplacement() override
     {
         if (state == State::Staged)
             skipOnFailure([this] { deleteOnClose(file); });
@@ -489,14 +488,14 @@ public:
 private:
     enum class State { Staged, Fresh, Aside, Done };
 
-    std::shared_ptr<const WindowsHeldFolder> folder;
+    std::shared_ptr<const WindowsFolder> folder;
     Handle file;
     Name target;
     Name aside; // where the old file waits, while it does
     State state = State::Staged;
 };
 
-std::unique_ptr<NewFile> WindowsHeldFolder::createNamed(const Name &name, const Name &target)
+std::unique_ptr<Replacement> WindowsFolder::createNamed(const Name &name, const Name &target)
 {
     const QString path = joined(finalName(handle.get()), name);
     // CREATE_NEW never opens an existing entry, nor follows a link planted there.
@@ -509,8 +508,8 @@ std::unique_ptr<NewFile> WindowsHeldFolder::createNamed(const Name &name, const 
             return nullptr;
         throw systemFailure(error);
     }
-    auto file = std::make_unique<WindowsNewFile>(shared_from_this(), created, target);
-    // Made in the held folder, by its handle.
+    auto file = std::make_unique<WindowsReplacement>(shared_from_this(), created, target);
+    // Made in the open folder, by its handle.
     if (finalName(created).compare(path, Qt::CaseInsensitive) != 0)
         throw Failure(QString::fromLatin1(LeadsOutside));
     return file;
@@ -549,11 +548,11 @@ public:
 
     FoundFolder folder(const PathNames &names) override
     {
-        auto held = std::make_shared<WindowsHeldFolder>(openHeld(joined(mountPoint, names)));
-        PathNames spelt = namesBeneath(rootName, held->get().get());
-        if (!(infoOf(held->get().get()).attributes & FILE_ATTRIBUTE_DIRECTORY))
+        auto found = std::make_shared<WindowsFolder>(openFolder(joined(mountPoint, names)));
+        PathNames spelt = namesBeneath(rootName, found->get().get());
+        if (!(infoOf(found->get().get()).attributes & FILE_ATTRIBUTE_DIRECTORY))
             throw systemFailure(ERROR_DIRECTORY);
-        return {std::move(held), std::move(spelt)};
+        return {std::move(found), std::move(spelt)};
     }
 
     PathNames resolve(const PathNames &names) override
@@ -566,10 +565,10 @@ public:
     }
 
 private:
-    static HANDLE openHeld(const QString &path)
+    static HANDLE openFolder(const QString &path)
     {
         const HANDLE folder
-            = openExisting(path, HeldFolderAccess, NoDeleteSharing, FILE_FLAG_BACKUP_SEMANTICS);
+            = openExisting(path, FolderAccess, NoDeleteSharing, FILE_FLAG_BACKUP_SEMANTICS);
         if (folder == INVALID_HANDLE_VALUE)
             throwLastError();
         return folder;

@@ -1,6 +1,6 @@
 #include "TestFiles.h"
-#include "host/files/DriveFiles.h"
 #include "host/Failure.h"
+#include "host/files/DriveFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -173,7 +173,7 @@ std::optional<bool> passesWhereFilesAre(Made made, const std::function<void()> &
         QVERIFY(*passed);                                                                          \
     } while (false)
 
-std::unique_ptr<PendingFile> stage(DriveFiles &files, Staging staging, const QString &name)
+std::unique_ptr<PendingReplacement> stage(DriveFiles &files, Staging staging, const QString &name)
 {
     if (staging == Staging::Copy)
         return files.copyFile(u"e:\\disk.ico"_s, u"e:\\"_s + name);
@@ -310,7 +310,7 @@ void TestDriveFiles::replacesOnCommit()
     QVERIFY(writeBytes(path(name), "an older and longer file"));
 
     VERIFY_PASSES_WHERE_FILES_ARE(made, [&] {
-        const std::unique_ptr<PendingFile> pending = stage(files(), staging, name);
+        const std::unique_ptr<PendingReplacement> pending = stage(files(), staging, name);
 
         QCOMPARE(readBytes(path(name)), "an older and longer file");
         const QStringList staged = entries();
@@ -484,7 +484,7 @@ void TestDriveFiles::stagedPairKeepsBothOldFiles()
     QVERIFY(writeBytes(path(u"Autorunc.ico"_s), "old icon"));
     const QStringList before = entries();
     {
-        const std::unique_ptr<PendingFile> copy
+        const std::unique_ptr<PendingReplacement> copy
             = files().copyFile(u"e:\\disk.ico"_s, u"e:\\Autorunc.ico"_s);
         writeLines(files(), u"e:\\autorun.inf"_s, {u"[autorun]"_s}, false);
     }
@@ -772,7 +772,7 @@ void TestDriveFiles::pairOnAMediumThatCannotSwapEntries()
     DriveFiles stick;
     stick.setDrives({{u'c', {}, u"/"_s}, {u'e', {}, medium, deviceOf(medium)}});
     const auto save = [&] {
-        const std::unique_ptr<PendingFile> copy
+        const std::unique_ptr<PendingReplacement> copy
             = stick.copyFile(onDriveC(path(u"disk.ico"_s)), u"e:\\Autorunc.ico"_s);
         const std::unique_ptr<TextWriter> writer = stick.openForWriting(u"e:\\autorun.inf"_s);
         writer->writeLine(u"[autorun]"_s);
@@ -818,7 +818,7 @@ void TestDriveFiles::failedCommitUndoesTheOnesBefore()
     VERIFY_PASSES_WHERE_FILES_ARE(made, [&] {
         files().faults().failCommit(2, Failure(u"The file is held in place"_s));
         const QString failure = failureOf([&] {
-            const std::unique_ptr<PendingFile> copy
+            const std::unique_ptr<PendingReplacement> copy
                 = files().copyFile(u"e:\\disk.ico"_s, u"e:\\Autorunc.ico"_s);
             const std::unique_ptr<TextWriter> writer = files().openForWriting(u"e:\\autorun.inf"_s);
             writer->writeLine(u"[autorun]"_s);

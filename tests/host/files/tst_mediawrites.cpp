@@ -1,6 +1,6 @@
 #include "TestFiles.h"
-#include "host/files/DriveFiles.h"
 #include "host/Failure.h"
+#include "host/files/DriveFiles.h"
 #include "host/files/linux/LinuxFileSeam.h"
 
 #include <QDir>
@@ -366,7 +366,7 @@ void TestMediaWrites::mediumPulledWhileStaged()
         = ::open(QFile::encodeName(medium).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     QVERIFY(detached >= 0);
 
-    std::unique_ptr<PendingFile> pending;
+    std::unique_ptr<PendingReplacement> pending;
     if (action == Action::CopyIcon) {
         pending = files.copyFile(onDriveC(scratch.filePath(u"disk.ico"_s)), u"e:\\Autorunc.ico"_s);
     } else {
