@@ -1,5 +1,5 @@
-#include "host/desktop/ProcessSettings.h"
 #include "host/QtHost.h"
+#include "host/desktop/ProcessSettings.h"
 #include "ui/Program.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "host/files/DriveFilesHost.h"
 #include "host/drives/DriveList.h"
+#include "host/files/DriveFilesHost.h"
 
 namespace host {
 

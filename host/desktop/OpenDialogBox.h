@@ -1,7 +1,7 @@
 #pragma once
 
-#include "host/drives/DrivePaths.h"
 #include "host/Host.h"
+#include "host/drives/DrivePaths.h"
 
 namespace host {
 

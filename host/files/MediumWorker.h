@@ -1,7 +1,7 @@
 #pragma once
 
-#include "host/drives/Drive.h"
 #include "host/Failure.h"
+#include "host/drives/Drive.h"
 
 #include <QDeadlineTimer>
 #include <QList>

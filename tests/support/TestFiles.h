@@ -2,8 +2,8 @@
 
 // Small helpers the tests share for files on disk and the failures host services throw.
 
-#include "host/files/DriveFiles.h"
 #include "host/Failure.h"
+#include "host/files/DriveFiles.h"
 
 #include <QBuffer>
 #include <QByteArray>

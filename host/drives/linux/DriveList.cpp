@@ -2,8 +2,8 @@
 
 #include "host/drives/DrivePaths.h"
 #include "host/drives/linux/DriveLetters.h"
-#include "host/files/linux/LinuxFileSeam.h"
 #include "host/drives/linux/MountTable.h"
+#include "host/files/linux/LinuxFileSeam.h"
 
 #include <QDir>
 #include <QSocketNotifier>

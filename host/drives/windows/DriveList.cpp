@@ -1,7 +1,7 @@
 #include "host/drives/DriveList.h"
 
-#include "host/windows/ErrorMode.h"
 #include "host/drives/windows/VolumeLabels.h"
+#include "host/windows/ErrorMode.h"
 
 #include <QDir>
 #include <QTimer>

@@ -1,8 +1,8 @@
 #include "TestWindows.h"
-#include "host/drives/DrivePaths.h"
 #include "host/desktop/OpenDialogBox.h"
 #include "host/desktop/OpenFlags.h"
 #include "host/desktop/ProcessSettings.h"
+#include "host/drives/DrivePaths.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "TestFiles.h"
-#include "host/files/DriveFiles.h"
-#include "host/drives/DrivePaths.h"
 #include "host/Failure.h"
+#include "host/drives/DrivePaths.h"
+#include "host/files/DriveFiles.h"
 #include "host/files/linux/LinuxFileSeam.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "TestFiles.h"
-#include "host/files/DriveFiles.h"
 #include "host/Failure.h"
 #include "host/desktop/ProcessSettings.h"
+#include "host/files/DriveFiles.h"
 
 #include <QDir>
 #include <QFile>

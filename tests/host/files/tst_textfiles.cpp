@@ -1,6 +1,6 @@
 #include "TestFiles.h"
-#include "host/files/CodePage.h"
 #include "host/Failure.h"
+#include "host/files/CodePage.h"
 #include "host/files/TextCodec.h"
 #include "host/files/TextFiles.h"
 
