@@ -157,7 +157,8 @@ public:
 
     // Drive entries such as "c:" and "e: [TARNSTICK]", in letter order.
     virtual QStringList driveEntries() const = 0;
-    // The entry of the drive holding the working directory, else that of c:.
+    // The entry of the drive that held the working folder when the program started, while its
+    // medium is listed; else that of the drive holding the working folder now, else that of c:.
     virtual QString currentDrive() const = 0;
     // The medium behind a listed drive entry, as its drive, whose device and mount tell it
     // apart (sameMedium); none for an entry not listed. A letter that comes back for another

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "host/files/DriveFilesHost.h"
 #include "host/drives/DriveList.h"
+#include "host/files/DriveFilesHost.h"
 
 namespace host {
 
 // The real host: the system's drives, fed to the file services as they come and go, Qt's
-// message boxes and Open dialog, the screen.
+// message boxes and Open dialog, the screen. Once made, it has moved the working folder off
+// the media.
 class QtHost : public DriveFilesHost
 {
     Q_OBJECT
@@ -24,6 +25,8 @@ public:
 
 private:
     DriveList driveList;
+    // The drive that held the working folder at start, before the folder moved off the media.
+    Drive startDrive;
 };
 
 } // namespace host
