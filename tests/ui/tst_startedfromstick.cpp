@@ -11,12 +11,16 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <memory>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Longer than the program takes to start and load on the busiest machine.
+constexpr int Generous = 30000; // ms
 
 const QByteArray StickAutorun = "[autorun]\r\nopen=stick.exe\r\nicon=sub\\stick.ico\r\n";
 
@@ -66,6 +70,7 @@ private Q_SLOTS:
     void stickUnmountsWhileRunning_data();
     void stickUnmountsWhileRunning();
     void pulledDriveGoesBackToTheStick();
+    void programLeavesTheStick();
 
 private:
     // The entry of the drive mounted at `mountPoint`, as the window lists it.
@@ -187,6 +192,36 @@ void TestStartedFromStick::pulledDriveGoesBackToTheStick()
     mounted.removeOne(other);
     QTRY_COMPARE(window->drive(), stickEntry);
     QCOMPARE(window->run(), u"stick.exe"_s);
+}
+
+// The program itself, started in a folder of the stick: once it has moved its working folder
+// off the stick, and its first load of the stick is done, the stick unmounts.
+void TestStartedFromStick::programLeavesTheStick()
+{
+    const QString program = qEnvironmentVariable("TARNWICK_PROGRAM");
+    QVERIFY2(!program.isEmpty(), "TARNWICK_PROGRAM names no program");
+    QProcess tarnwick;
+    tarnwick.setProcessChannelMode(QProcess::ForwardedChannels);
+    tarnwick.setWorkingDirectory(stick + u"/sub"_s);
+    tarnwick.start(program, QStringList());
+    QVERIFY(tarnwick.waitForStarted());
+    const auto end = qScopeGuard([&] {
+        tarnwick.kill();
+        tarnwick.waitForFinished();
+    });
+    const QString workingFolder = u"/proc/%1/cwd"_s.arg(tarnwick.processId());
+    QTRY_COMPARE_WITH_TIMEOUT(QFile::symLinkTarget(workingFolder), u"/"_s, Generous);
+
+    // Its first load may still be reading the stick: tried until the stick unmounts.
+    QString refusal = u"not tried"_s;
+    const auto unmounted = [&] {
+        if (!refusal.isEmpty())
+            refusal = unmount(stick);
+        return refusal.isEmpty();
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(unmounted(), qPrintable(refusal), Generous);
+    mounted.removeOne(stick);
+    QCOMPARE(tarnwick.state(), QProcess::Running);
 }
 
 QTEST_MAIN(TestStartedFromStick)
