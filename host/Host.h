@@ -166,6 +166,10 @@ public:
     virtual std::optional<Drive> medium(const QString &driveEntry) const = 0;
 
     virtual void showOpen(OpenDialog &dialog) = 0;
+    // Opens readme.txt in the desktop's viewer for text files, without waiting for it: the
+    // copy installed with the program, or in a build tree the one made there from the source
+    // tree's text. Beeps where there is none, or no viewer takes it.
+    virtual void openReadme() = 0;
 
     virtual void beep() = 0;
     // Screen width and height in twips.

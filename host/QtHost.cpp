@@ -2,11 +2,14 @@
 
 #include "host/desktop/MessageBox.h"
 #include "host/desktop/OpenDialogBox.h"
+#include "host/desktop/Readme.h"
 #include "host/desktop/Twips.h"
 #include "host/drives/WorkingFolder.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QScreen>
+#include <QUrl>
 
 namespace host {
 
@@ -60,6 +63,13 @@ QString QtHost::currentDrive() const
 void QtHost::showOpen(OpenDialog &dialog)
 {
     showOpenDialog(dialog, drivePaths());
+}
+
+void QtHost::openReadme()
+{
+    const QString file = readmeFile(QCoreApplication::applicationDirPath());
+    if (file.isEmpty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
+        beep();
 }
 
 void QtHost::beep()

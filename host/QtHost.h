@@ -20,6 +20,7 @@ public:
     QStringList driveEntries() const override;
     QString currentDrive() const override;
     void showOpen(OpenDialog &dialog) override;
+    void openReadme() override;
     void beep() override;
     QSize screenSize() const override;
 
