@@ -36,7 +36,7 @@ struct LabelPlace
     bool wordWrap;
 };
 
-// The About labels by index, placed within Frame.
+// The About labels by index, placed within Frame; About4 holds ReadmeText.
 constexpr int ReadmeLabel = 4;
 const LabelPlace AboutLabels[] = {
     {VersionText, twips(120, 120, 3615, 255), Qt::AlignRight | Qt::AlignTop, false},

@@ -17,11 +17,11 @@ constexpr char DocsFromProgram[] = TARNWICK_DOCS_FROM_PROGRAM;
 QString readmeFile(const QString &programFolder)
 {
     const QDir folder(programFolder);
-    const QString installed = QDir::cleanPath(folder.filePath(
+    QString installed = QDir::cleanPath(folder.filePath(
         QString::fromUtf8(DocsFromProgram) + QLatin1Char('/') + QLatin1String(ReadmeName)));
     if (QFileInfo(installed).isFile())
         return installed;
-    const QString built = folder.filePath(QLatin1String(ReadmeName));
+    QString built = folder.filePath(QLatin1String(ReadmeName));
     if (QFileInfo(built).isFile())
         return built;
     return {};

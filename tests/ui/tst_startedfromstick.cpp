@@ -54,8 +54,8 @@ QString unmount(const QString &mountPoint)
 } // namespace
 
 // Tarnwick started from a folder of a stick opens that stick and keeps nothing on it: the
-// stick unmounts while the window runs, before and after each operation on it. Mounts for
-// real, so it runs only inside the private mount namespace of
+// stick unmounts while the window runs, once it has loaded the stick, browsed on it or saved
+// to it. Mounts for real, so it runs only inside the private mount namespace of
 // tests/media/started_from_stick.sh; TARNWICK_MEDIA names the folder (standing for /media)
 // to mount the sticks under.
 class TestStartedFromStick : public QObject
