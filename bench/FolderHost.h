@@ -22,6 +22,7 @@ public:
     QStringList driveEntries() const override { return {QStringLiteral("c: [x]")}; }
     QString currentDrive() const override { return QStringLiteral("c: [x]"); }
     void showOpen(host::OpenDialog &) override { }
+    void openReadme() override { }
     void beep() override { }
     QSize screenSize() const override { return {}; }
 };

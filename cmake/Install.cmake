@@ -15,9 +15,14 @@ endif()
 set(TARNWICK_ICON_SIZES 16 24 32 48 64 128 256)
 
 install(TARGETS tarnwick RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Beside the program in the build tree, where the about box finds it as in the install.
 set(readme ${PROJECT_BINARY_DIR}/readme.txt)
 tarnwick_readme(${readme})
 install(FILES ${readme} DESTINATION ${TARNWICK_DOCDIR})
+# The about box opens the installed readme from where the program lies, whatever the prefix.
+cmake_path(RELATIVE_PATH TARNWICK_DOCDIR BASE_DIRECTORY ${CMAKE_INSTALL_BINDIR}
+           OUTPUT_VARIABLE docs_from_program)
+target_compile_definitions(tarnwick_host PRIVATE TARNWICK_DOCS_FROM_PROGRAM="${docs_from_program}")
 # A Debian package carries the licence in its copyright file instead.
 install(FILES LICENSE DESTINATION ${TARNWICK_DOCDIR} COMPONENT Licence)
 
@@ -59,11 +64,21 @@ if(BUILD_TESTING)
              COMMAND ${CMAKE_COMMAND} -DREADME=${readme} -DPLATFORM=${platform}
                      -P ${CMAKE_CURRENT_LIST_DIR}/CheckReadme.cmake)
 
+    # The install for tst_readme. Installs run one at a time: each fills in the manual page
+    # in the build folder for its own prefix.
+    add_test(NAME readme_install
+             COMMAND ${CMAKE_COMMAND} -DBUILD=${PROJECT_BINARY_DIR}
+                     -DPREFIX=${PROJECT_BINARY_DIR}/readme-install
+                     -P ${CMAKE_CURRENT_LIST_DIR}/InstallAfresh.cmake)
+    set_tests_properties(readme_install PROPERTIES FIXTURES_SETUP readme_install
+                         RESOURCE_LOCK install)
+
     if(UNIX AND NOT APPLE)
         add_test(NAME man_page_readme
                  COMMAND ${CMAKE_COMMAND} -DBUILD=${PROJECT_BINARY_DIR}
                          -DPREFIX=${PROJECT_BINARY_DIR}/man-page-check -DGZIP=${GZIP_PROGRAM}
                          -P ${CMAKE_CURRENT_LIST_DIR}/CheckManPage.cmake)
+        set_tests_properties(man_page_readme PROPERTIES RESOURCE_LOCK install)
     endif()
 
     find_program(DESKTOP_FILE_VALIDATE desktop-file-validate)

@@ -157,7 +157,8 @@ public:
 
     // Drive entries such as "c:" and "e: [TARNSTICK]", in letter order.
     virtual QStringList driveEntries() const = 0;
-    // The entry of the drive holding the working directory, else that of c:.
+    // The entry of the drive that held the working folder when the program started, while its
+    // medium is listed; else that of the drive holding the working folder now, else that of c:.
     virtual QString currentDrive() const = 0;
     // The medium behind a listed drive entry, as its drive, whose device and mount tell it
     // apart (sameMedium); none for an entry not listed. A letter that comes back for another
@@ -165,6 +166,10 @@ public:
     virtual std::optional<Drive> medium(const QString &driveEntry) const = 0;
 
     virtual void showOpen(OpenDialog &dialog) = 0;
+    // Opens readme.txt in the desktop's viewer for text files, without waiting for it: the
+    // copy installed with the program, or in a build tree the one made there from the source
+    // tree's text. Beeps where there is none, or no viewer takes it.
+    virtual void openReadme() = 0;
 
     virtual void beep() = 0;
     // Screen width and height in twips.

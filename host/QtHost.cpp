@@ -2,10 +2,14 @@
 
 #include "host/desktop/MessageBox.h"
 #include "host/desktop/OpenDialogBox.h"
+#include "host/desktop/Readme.h"
 #include "host/desktop/Twips.h"
+#include "host/drives/WorkingFolder.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QScreen>
+#include <QUrl>
 
 namespace host {
 
@@ -16,7 +20,9 @@ constexpr char ApplicationTitle[] = "Tarnwick";
 } // namespace
 
 QtHost::QtHost()
+    : startDrive(driveList.current())
 {
+    moveWorkingFolderOffMedia();
     setDrives(driveList.drives());
     connect(&driveList, &DriveList::changed, this, [this] { setDrives(driveList.drives()); });
 }
@@ -43,14 +49,27 @@ QStringList QtHost::driveEntries() const
     return entries;
 }
 
+// The drive the program was started in stays the current one while its medium is listed,
+// as if the working folder had stayed there.
 QString QtHost::currentDrive() const
 {
+    for (const Drive &drive : driveList.drives()) {
+        if (drive.letter == startDrive.letter && sameMedium(drive, startDrive))
+            return DriveEntry(drive);
+    }
     return DriveEntry(driveList.current());
 }
 
 void QtHost::showOpen(OpenDialog &dialog)
 {
     showOpenDialog(dialog, drivePaths());
+}
+
+void QtHost::openReadme()
+{
+    const QString file = readmeFile(QCoreApplication::applicationDirPath());
+    if (file.isEmpty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
+        beep();
 }
 
 void QtHost::beep()

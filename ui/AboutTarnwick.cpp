@@ -4,9 +4,11 @@
 #include "ui/Frame.h"
 #include "ui/WindowFont.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTextLayout>
 #include <iterator>
 
 namespace ui {
@@ -22,6 +24,8 @@ constexpr char CreditText[] = "Made by the Tarnwick developers, 2026";
 constexpr char WebText[] = "tarnwick.example.org";
 constexpr char MailText[] = "dev@example.org";
 constexpr char ReadmeText[] = "Read readme.txt for more information.";
+// The word in ReadmeText that opens the readme.
+constexpr char ReadmeWord[] = "readme.txt";
 constexpr char OkText[] = "OK";
 
 struct LabelPlace
@@ -32,7 +36,8 @@ struct LabelPlace
     bool wordWrap;
 };
 
-// The About labels by index, placed within Frame.
+// The About labels by index, placed within Frame; About4 holds ReadmeText.
+constexpr int ReadmeLabel = 4;
 const LabelPlace AboutLabels[] = {
     {VersionText, twips(120, 120, 3615, 255), Qt::AlignRight | Qt::AlignTop, false},
     {CreditText, twips(120, 1200, 3615, 255), Qt::AlignLeft | Qt::AlignTop, false},
@@ -66,6 +71,31 @@ protected:
         event->accept();
     }
 };
+
+// Where ReadmeWord lies within the label, laid out as the label lays out its text.
+QRectF wordPlace(const QLabel &label)
+{
+    const QString text = label.text();
+    const auto start = int(text.indexOf(QLatin1String(ReadmeWord)));
+    const auto end = start + int(qstrlen(ReadmeWord));
+    QTextLayout layout(text, label.font());
+    QTextOption option(label.alignment());
+    option.setWrapMode(label.wordWrap() ? QTextOption::WordWrap : QTextOption::NoWrap);
+    layout.setTextOption(option);
+    const QRect room = label.contentsRect();
+    qreal top = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(room.width());
+        line.setPosition({0, top});
+        top += line.height();
+    }
+    layout.endLayout();
+    const QTextLine line = layout.lineForTextPosition(start);
+    const qreal left = line.cursorToX(start);
+    return QRectF(left, line.y(), line.cursorToX(end) - left, line.height())
+        .translated(room.topLeft());
+}
 
 } // namespace
 
@@ -101,6 +131,9 @@ AboutTarnwick::AboutTarnwick(host::Host &system, QIcon icon, QWidget *parent)
         label->setWordWrap(place.wordWrap);
         label->installEventFilter(this);
     }
+    readmeLabel = frame->findChild<QLabel *>(QStringLiteral("About%1").arg(ReadmeLabel));
+    // Moves over it show whether the pointer is on the word that opens the readme.
+    readmeLabel->setMouseTracking(true);
 
     aIcon = new QLabel(frame);
     aIcon->setObjectName(QStringLiteral("AIcon"));
@@ -186,11 +219,44 @@ bool AboutTarnwick::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
-    case QEvent::MouseButtonRelease:
-        handleMouse(*static_cast<QMouseEvent *>(event), static_cast<QWidget *>(watched)->pos());
+    case QEvent::MouseButtonRelease: {
+        const auto &mouse = *static_cast<QMouseEvent *>(event);
+        handleMouse(mouse, static_cast<QWidget *>(watched)->pos());
+        if (watched == readmeLabel)
+            followReadmeClick(mouse);
         return true;
+    }
     default:
         return QDialog::eventFilter(watched, event);
+    }
+}
+
+// A click on the word, the left button pressed and released there without a drag between,
+// opens the readme; a drag that starts there moves the box as from anywhere else.
+void AboutTarnwick::followReadmeClick(const QMouseEvent &event)
+{
+    const bool onWord = wordPlace(*readmeLabel).contains(event.position());
+    switch (event.type()) {
+    case QEvent::MouseButtonPress:
+        readmePressedAt.reset();
+        if (event.button() == Qt::LeftButton && onWord)
+            readmePressedAt = event.globalPosition();
+        break;
+    case QEvent::MouseMove:
+        if (onWord)
+            readmeLabel->setCursor(Qt::PointingHandCursor);
+        else
+            readmeLabel->unsetCursor();
+        break;
+    case QEvent::MouseButtonRelease:
+        if (event.button() == Qt::LeftButton && onWord && readmePressedAt
+            && (event.globalPosition() - *readmePressedAt).manhattanLength()
+                < QApplication::startDragDistance())
+            system.openReadme();
+        readmePressedAt.reset();
+        break;
+    default:
+        break;
     }
 }
 

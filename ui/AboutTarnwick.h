@@ -4,14 +4,17 @@
 
 #include <QDialog>
 #include <QIcon>
+#include <QPointF>
+#include <optional>
 
 class QLabel;
 
 namespace ui {
 
 // The about box: borderless, with a raised background, dragged with the left button from
-// anywhere on it but its OK button; OK, Enter and Esc close it. Each showing centres it on
-// the screen, sets its icon and beeps. Positions and mouse coordinates are in twips.
+// anywhere on it but its OK button; OK, Enter and Esc close it; a click on "readme.txt" opens
+// the readme. Each showing centres it on the screen, sets its icon and beeps. Positions and
+// mouse coordinates are in twips.
 class AboutTarnwick : public QDialog
 {
     Q_OBJECT
@@ -38,6 +41,8 @@ protected:
 private:
     // Calls the handler for a mouse event at `offset` (pixels) plus its position.
     void handleMouse(const QMouseEvent &event, QPointF offset);
+    // The readme label's mouse event, after its handler: a click on "readme.txt" opens it.
+    void followReadmeClick(const QMouseEvent &event);
     // Moves by the pointer's offset from the grab point.
     void dragTo(float x, float y);
     void moveToTwips(float left, float top);
@@ -45,6 +50,9 @@ private:
     host::Host &system;
     QIcon icon;
     QLabel *aIcon;
+    QLabel *readmeLabel;
+    // Where on the screen the left button went down on "readme.txt", while it is held.
+    std::optional<QPointF> readmePressedAt;
     // Where the last left press took hold of the window, kept between drags.
     float grabX = 0;
     qint16 grabY = 0;

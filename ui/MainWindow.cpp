@@ -6,10 +6,10 @@
 #include "ui/AboutTarnwick.h"
 #include "ui/ApplicationIcon.h"
 #include "ui/Browse.h"
+#include "ui/DriveList.h"
 #include "ui/Frame.h"
 #include "ui/WindowFont.h"
 
-#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -17,9 +17,6 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
-#include <QSignalBlocker>
-#include <QStyle>
-#include <QStyleOptionViewItem>
 #include <QTimer>
 #include <QWindow>
 
@@ -80,51 +77,6 @@ QCheckBox *hiddenFlag(QWidget *parent, const QString &name, const QRect &geometr
     box->hide();
     return box;
 }
-
-// Drive: its closed box keeps its width and may cut an entry (a label such as a volume's
-// UUID is long); its open list shows every entry whole. Qt leaves that list's width to the
-// style, and some styles make it no wider than the closed box.
-class DriveList : public QComboBox
-{
-public:
-    using QComboBox::QComboBox;
-
-    void showPopup() override
-    {
-        QAbstractItemView *list = view();
-        list->setMinimumWidth(widestEntry() + scrollBarWidth() + 2 * list->frameWidth());
-        QComboBox::showPopup();
-    }
-
-private:
-    // What the list's items need for their texts: an item's size for a text as wide as the
-    // entry's, as the style draws it (the list's own items, or the rows of a menu).
-    int widestEntry() const
-    {
-        const QAbstractItemView *list = view();
-        const QFontMetrics metrics(list->font());
-        QStyleOptionViewItem option;
-        option.initFrom(list);
-        option.font = list->font();
-        int widest = 0;
-        for (int row = 0; row < count(); ++row) {
-            option.rect.setSize({metrics.horizontalAdvance(itemText(row)), metrics.height()});
-            const QModelIndex entry = model()->index(row, modelColumn(), rootModelIndex());
-            widest = qMax(widest, list->itemDelegate()->sizeHint(option, entry).width());
-        }
-        return widest;
-    }
-
-    // Room for the scroll bar, once the list holds more entries than it shows at a time.
-    int scrollBarWidth() const
-    {
-        const QAbstractItemView *list = view();
-        if (count() <= maxVisibleItems()
-            || list->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
-            return 0;
-        return list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
-    }
-};
 
 } // namespace
 
@@ -298,33 +250,24 @@ void MainWindow::followDrives()
     // The selected drive stays selected and keeps its unsaved edits; only when its medium
     // went away does the list move to the current drive and load it. The letter may have
     // come back for another medium meanwhile (while a box of the old one's load was open):
-    // that one was never loaded, and OK must not write the old one's values to it.
-    if (fillDriveList(editor::DriveRoot(drive()))) {
-        const std::optional<host::Drive> now = system.medium(drive());
-        if (now && selectedMedium && host::sameMedium(*now, *selectedMedium)) {
-            if (selectedMedium->device == 0)
-                selectedMedium = now;
-            return;
-        }
+    // that one was never loaded, and OK must not write the old one's values to it. The list is
+    // filled once, on the drive it ends on, so that the list dropped down changes once.
+    const QString root = editor::DriveRoot(drive());
+    const std::optional<host::Drive> now = system.medium(root);
+    if (now && selectedMedium && host::sameMedium(*now, *selectedMedium)) {
+        if (selectedMedium->device == 0)
+            selectedMedium = now;
+        fillDriveList(root);
+        return;
     }
     fillDriveList(editor::DriveRoot(system.currentDrive()));
     loadDrive();
 }
 
 // By the root, since a drive keeps its letter while its label may change.
-bool MainWindow::fillDriveList(const QString &root)
+void MainWindow::fillDriveList(const QString &root)
 {
-    const QStringList entries = system.driveEntries();
-    const QSignalBlocker blocker(driveList);
-    driveList->clear();
-    driveList->addItems(entries);
-    for (int index = 0; index < entries.size(); ++index) {
-        if (editor::DriveRoot(entries.at(index)) == root) {
-            driveList->setCurrentIndex(index);
-            return true;
-        }
-    }
-    return false;
+    driveList->setEntries(system.driveEntries(), root);
 }
 
 QString MainWindow::drive() const

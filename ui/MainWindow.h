@@ -12,7 +12,6 @@
 #include <memory>
 
 class QCheckBox;
-class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -20,6 +19,8 @@ class QPushButton;
 class QTimer;
 
 namespace ui {
+
+class DriveList;
 
 // Main: the editor window. Its controls hold every editor field; each control's event runs
 // the operation that handles it. A QDialog, since only a dialog gives Enter to the default
@@ -79,9 +80,8 @@ private:
     // LoadDrive of the selected drive, whose medium the window then holds.
     void loadDrive();
     void followDrives();
-    // Fills the list and selects the entry of `root` ("e:"), without a change event; false
-    // when that drive is not listed.
-    bool fillDriveList(const QString &root);
+    // Fills the list and selects the entry of `root` ("e:"), without a change event.
+    void fillDriveList(const QString &root);
 
     host::Host &system;
     editor::Editor autorun;
@@ -97,7 +97,7 @@ private:
     // The outer size the window was last centred with.
     QSize centredOuterSize;
 
-    QComboBox *driveList = nullptr;
+    DriveList *driveList = nullptr;
     std::array<QGroupBox *, 2> frames {};
     QLabel *iconPreview = nullptr;
     QPushButton *iconBrowse = nullptr;

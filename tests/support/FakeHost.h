@@ -53,6 +53,7 @@ public:
     QStringList messages;
     QList<Question> questions;
     QList<host::OpenDialog> openDialogs;
+    int readmesOpened = 0;
     int beeps = 0;
     QSize screen {1920 * 15, 1080 * 15};
 
@@ -61,6 +62,7 @@ public:
     QStringList driveEntries() const override;
     QString currentDrive() const override;
     void showOpen(host::OpenDialog &dialog) override;
+    void openReadme() override { ++readmesOpened; }
     void beep() override { ++beeps; }
     QSize screenSize() const override { return screen; }
 

@@ -50,6 +50,17 @@ QIcon testIcon()
     return {pixmap};
 }
 
+// A point of the readme label (About4) on a word of its first line: at `before` characters
+// into it, or half into the `word` that follows them.
+QPoint onReadmeLabel(const AboutTarnwick &box, const QString &before, const QString &word = {})
+{
+    const auto *label = box.findChild<QLabel *>(u"About4"_s);
+    const QFontMetrics metrics(label->font());
+    const QPoint inLabel(metrics.horizontalAdvance(before) + metrics.horizontalAdvance(word) / 2,
+        metrics.height() / 2);
+    return label->mapTo(&box, inLabel);
+}
+
 QRect inTwips(const QRect &pixels)
 {
     return {pixels.topLeft() * TwipsPerPixel, pixels.size() * TwipsPerPixel};
@@ -75,6 +86,9 @@ private Q_SLOTS:
     void grabPointFromControl_data();
     void grabPointFromControl();
     void dragFromALabelMovesTheBox();
+    void clickOnReadmeOpensIt_data();
+    void clickOnReadmeOpensIt();
+    void pointerOnReadmeShowsAHand();
     void okTakesNoPartInDragging_data();
     void okTakesNoPartInDragging();
     void everyShowCentresSetsTheIconAndBeeps();
@@ -304,6 +318,64 @@ void TestAbout::dragFromALabelMovesTheBox()
     // The box followed the pointer, which is back at its grab point over the box.
     QTest::mouseRelease(window, Qt::LeftButton, {}, at);
     QCOMPARE(box.twipPosition(), start + QPoint(600, 300));
+}
+
+void TestAbout::clickOnReadmeOpensIt_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<QPoint>("dragged"); // pixels, between press and release
+    QTest::addColumn<int>("opened");
+
+    QTest::newRow("click on the word")
+        << u"Read "_s << u"readme.txt"_s << Qt::LeftButton << QPoint() << 1;
+    QTest::newRow("click on its last letter")
+        << u"Read readme.tx"_s << QString() << Qt::LeftButton << QPoint() << 1;
+    QTest::newRow("click before it") << u"Re"_s << QString() << Qt::LeftButton << QPoint() << 0;
+    QTest::newRow("right click on the word")
+        << u"Read "_s << u"readme.txt"_s << Qt::RightButton << QPoint() << 0;
+    QTest::newRow("drag from the word")
+        << u"Read "_s << u"readme.txt"_s << Qt::LeftButton << QPoint(40, 20) << 0;
+}
+
+// The readme opens on a click on its name; a drag from there moves the box as ever.
+void TestAbout::clickOnReadmeOpensIt()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, word);
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(QPoint, dragged);
+    QFETCH(int, opened);
+    FakeHost host;
+    AboutTarnwick box(host, testIcon());
+    show(box, host, QSize(1001, 701));
+    const QPoint start = box.twipPosition();
+    QWindow *window = box.windowHandle();
+    const QPoint at = onReadmeLabel(box, before, word);
+
+    QTest::mousePress(window, button, {}, at);
+    if (!dragged.isNull())
+        QTest::mouseMove(window, at + dragged);
+    QTest::mouseRelease(window, button, {}, at);
+    QCOMPARE(host.readmesOpened, opened);
+    // Where the right button leaves the box is the handlers' business (handlers()).
+    if (button == Qt::LeftButton)
+        QCOMPARE(box.twipPosition(), start + dragged * TwipsPerPixel);
+}
+
+void TestAbout::pointerOnReadmeShowsAHand()
+{
+    FakeHost host;
+    AboutTarnwick box(host, testIcon());
+    show(box, host, QSize(1001, 701));
+    const auto *label = box.findChild<QLabel *>(u"About4"_s);
+
+    QTest::mouseMove(box.windowHandle(), onReadmeLabel(box, u"Read "_s, u"readme.txt"_s));
+    QTRY_COMPARE(label->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseMove(box.windowHandle(), onReadmeLabel(box, u"Re"_s));
+    QTRY_COMPARE(label->cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(host.readmesOpened, 0);
 }
 
 void TestAbout::okTakesNoPartInDragging_data()

@@ -127,6 +127,35 @@ QStringList cutCaptions(const QWidget &window)
     return cut;
 }
 
+// The entry under the open list's highlight.
+QString highlighted(const QComboBox &list)
+{
+    return list.view()->currentIndex().data().toString();
+}
+
+// Whether the open list shows every row whole, with no room left for another.
+bool fitsItsRows(const QComboBox &list)
+{
+    const QAbstractItemView *view = list.view();
+    const QRect shown = view->viewport()->rect();
+    int rowsHeight = 0;
+    for (int row = 0; row < list.count(); ++row) {
+        const QRect rowRect = view->visualRect(list.model()->index(row, 0));
+        if (rowRect.top() < shown.top() || rowRect.bottom() > shown.bottom()) {
+            qWarning("row %d at %d-%d, the list %d high", row, rowRect.top(), rowRect.bottom(),
+                shown.height());
+            return false;
+        }
+        rowsHeight += rowRect.height();
+    }
+    const int left = shown.height() - rowsHeight;
+    if (left >= rowsHeight / list.count()) {
+        qWarning("%d pixels below %d rows", left, list.count());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -172,6 +201,8 @@ private Q_SLOTS:
     void pickingDriveLoadsIt();
     void openListShowsLongestEntry_data();
     void openListShowsLongestEntry();
+    void openListFollowsDrives_data();
+    void openListFollowsDrives();
     void addedDriveKeepsSelection();
     void relabelledDriveKeepsEdits();
     void removedDriveLoadsCurrent();
@@ -655,6 +686,60 @@ void TestMainWindow::openListShowsLongestEntry()
     list->hidePopup();
     QVERIFY2(needed < shown, qPrintable(u"%1 pixels shown of %2"_s.arg(shown).arg(needed)));
     QCOMPARE(list->width(), 169);
+}
+
+void TestMainWindow::openListFollowsDrives_data()
+{
+    QTest::addColumn<QString>("style");
+
+    QTest::newRow("fusion") << u"fusion"_s;
+    QTest::newRow("windows") << u"windows"_s;
+}
+
+// Drives come and go while the list is dropped down: the highlight stays on its drive, the
+// list takes the height of its rows as they now are, and the keys act on those rows.
+void TestMainWindow::openListFollowsDrives()
+{
+    QFETCH(QString, style);
+    const QString styleBefore = QApplication::style()->name();
+    const auto restoreStyle = qScopeGuard([&] { QApplication::setStyle(styleBefore); });
+    QApplication::setStyle(style);
+    system->addDrive(u'e');
+    system->addDrive(u'g');
+    system->writeFile(u'e', u"autorun.inf"_s, "[autorun]\r\nopen=e.exe\r\n");
+    QVERIFY(startActive(*window));
+    auto *list = control<QComboBox>(*window, u"Drive"_s);
+    list->showPopup();
+    QAbstractItemView *view = list->view();
+    QTRY_VERIFY(view->isVisible());
+    QTest::keyClick(view, Qt::Key_Down);
+    QCOMPARE(highlighted(*list), u"e:"_s);
+
+    system->addDrive(u'd');
+    QCOMPARE(entries(*window), QStringList({u"c:"_s, u"d:"_s, u"e:"_s, u"g:"_s}));
+    QCOMPARE(highlighted(*list), u"e:"_s);
+    QVERIFY(fitsItsRows(*list));
+
+    system->addDrive(u'f');
+    system->removeDrive(u'd');
+    QCOMPARE(highlighted(*list), u"e:"_s);
+    QVERIFY(fitsItsRows(*list));
+    QTest::keyClick(view, Qt::Key_Down);
+    QCOMPARE(highlighted(*list), u"f:"_s);
+
+    // The highlighted drive goes: the highlight is back on the selected one.
+    system->removeDrive(u'f');
+    system->removeDrive(u'g');
+    QCOMPARE(entries(*window), QStringList({u"c:"_s, u"e:"_s}));
+    QCOMPARE(highlighted(*list), u"c:"_s);
+    QVERIFY(fitsItsRows(*list));
+    QVERIFY(view->isVisible());
+
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Return);
+    QTRY_VERIFY(!view->isVisible());
+    QCOMPARE(window->drive(), u"e:"_s);
+    QCOMPARE(window->run(), u"e.exe"_s);
 }
 
 void TestMainWindow::addedDriveKeepsSelection()

@@ -53,7 +53,8 @@ foreach(test ${tests})
     if(test MATCHES "^wine_prefix")
         continue()
     endif()
-    set_tests_properties(${test} PROPERTIES ENVIRONMENT "${wine_environment}" FIXTURES_REQUIRED wine)
+    set_tests_properties(${test} PROPERTIES ENVIRONMENT "${wine_environment}")
+    set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED wine)
 endforeach()
 
 # The program itself on a virtual screen, with a screenshot of its window.

@@ -1,6 +1,7 @@
 // The drive list from the Wine prefix that wine-prefix.sh sets up: t: is a removable drive
 // labelled TARNTEST, u: a CD drive without a disc. Their volumes are asked off the list's
 // thread; both answer at once, so the list starts with their labels.
+#include "host/QtHost.h"
 #include "host/drives/DriveList.h"
 #include "host/drives/windows/VolumeLabels.h"
 
@@ -52,6 +53,7 @@ private Q_SLOTS:
     void lettersInOrder();
     void currentDrive_data();
     void currentDrive();
+    void startDriveKeptOffItsMedium();
     void labelComesOnceTheVolumeAnswers();
     void followsMediaArrivingAndLeaving();
     void followsDrivesWithoutNotice();
@@ -102,6 +104,18 @@ void TestWindowsDrives::currentDrive()
     const QString current = host::DriveEntry(list.current());
     QDir::setCurrent(before);
     QCOMPARE(current, entry);
+}
+
+// Started in a folder of t:, the program opens t: and works in the system drive's root, so
+// that t: can be removed safely while it runs.
+void TestWindowsDrives::startDriveKeptOffItsMedium()
+{
+    const QString before = QDir::currentPath();
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(before); });
+    QVERIFY(QDir::setCurrent(u"t:/sub"_s));
+    const host::QtHost system;
+    QCOMPARE(QDir::currentPath(), u"C:/"_s);
+    QCOMPARE(system.currentDrive(), u"t: [TARNTEST]"_s);
 }
 
 // A removable drive whose volume does not answer: the list comes without it, the drive in it

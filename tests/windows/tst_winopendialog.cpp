@@ -4,6 +4,7 @@
 // drive t: is the test prefix's (wine-prefix.sh).
 #include "host/desktop/OpenDialogBox.h"
 
+#include <QDir>
 #include <QTest>
 #include <windows.h>
 
@@ -111,6 +112,8 @@ void TestWindowsOpenDialog::choosesAFile()
     dialog.fileName = start;
     dialog.drive = u"t:"_s;
     user = User {typed, {}, {}, {}};
+    const QString workingFolder = u"C:/"_s;
+    QVERIFY(QDir::setCurrent(workingFolder));
 
     SetTimer(nullptr, 0, ActAfter, act);
     host::showOpenDialog(dialog, paths);
@@ -119,6 +122,8 @@ void TestWindowsOpenDialog::choosesAFile()
     QCOMPARE(user.fileTypes, (QStringList {u"Icon (*.ico)"_s, u"All files (*.*)"_s}));
     QCOMPARE(user.startName, startName);
     QCOMPARE(dialog.fileName, chosen);
+    // The folder the dialog showed last stays the dialog's: the drive is not kept busy.
+    QCOMPARE(QDir::currentPath(), workingFolder);
 }
 
 QTEST_MAIN(TestWindowsOpenDialog)

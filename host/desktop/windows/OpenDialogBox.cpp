@@ -1,6 +1,7 @@
 #include "host/desktop/OpenDialogBox.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QWidget>
 
 // windows.h first: commdlg.h builds on its types.
@@ -55,7 +56,12 @@ void showOpenDialog(OpenDialog &dialog, const DrivePaths &)
     box.lpstrInitialDir = startsWithDrive(start) || dialog.drive.isEmpty() ? nullptr : root.c_str();
     box.lpstrTitle = title.c_str();
     box.Flags = dialog.flags;
-    if (!GetOpenFileNameW(&box))
+    // The dialog moves the working folder to the folder it showed last, chosen or cancelled:
+    // put back, so that the medium does not stay busy.
+    const QString workingFolder = QDir::currentPath();
+    const BOOL chosen = GetOpenFileNameW(&box);
+    QDir::setCurrent(workingFolder);
+    if (!chosen)
         return;
 
     dialog.fileName = QString::fromWCharArray(file.c_str());
