@@ -18,8 +18,15 @@ install(TARGETS tarnwick RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 set(readme ${PROJECT_BINARY_DIR}/readme.txt)
 tarnwick_readme(${readme})
 install(FILES ${readme} DESTINATION ${TARNWICK_DOCDIR})
-# A Debian package carries the licence in its copyright file instead.
-install(FILES LICENSE DESTINATION ${TARNWICK_DOCDIR} COMPONENT Licence)
+# A Debian package carries the licence in its copyright file instead. On Windows it is a .txt
+# file with CR LF line ends, which Explorer opens in Notepad.
+if(WIN32)
+    configure_file(LICENSE ${PROJECT_BINARY_DIR}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+    install(FILES ${PROJECT_BINARY_DIR}/LICENSE.txt DESTINATION ${TARNWICK_DOCDIR}
+            COMPONENT Licence)
+else()
+    install(FILES LICENSE DESTINATION ${TARNWICK_DOCDIR} COMPONENT Licence)
+endif()
 
 if(UNIX AND NOT APPLE)
     install(FILES resources/${TARNWICK_APP_ID}.desktop
