@@ -100,6 +100,7 @@ endif()")
         ${PROJECT_SOURCE_DIR}/resources/installer/wizard.bmp)
     set(CPACK_NSIS_URL_INFO_ABOUT ${CPACK_PACKAGE_HOMEPAGE_URL})
     set(CPACK_NSIS_HELP_LINK ${CPACK_PACKAGE_HOMEPAGE_URL}help/)
+    set(CPACK_TARNWICK_SET_DESCRIPTION ${CMAKE_CURRENT_LIST_DIR}/windows/set-description.pl)
 
     # The MSI: cmake/windows/tarnwick.wxs, built by cmake/windows/Msi.cmake as CPack's
     # External generator, over the files CPack staged for it.
