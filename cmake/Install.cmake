@@ -23,8 +23,15 @@ install(FILES ${readme} DESTINATION ${TARNWICK_DOCDIR})
 cmake_path(RELATIVE_PATH TARNWICK_DOCDIR BASE_DIRECTORY ${CMAKE_INSTALL_BINDIR}
            OUTPUT_VARIABLE docs_from_program)
 target_compile_definitions(tarnwick_host PRIVATE TARNWICK_DOCS_FROM_PROGRAM="${docs_from_program}")
-# A Debian package carries the licence in its copyright file instead.
-install(FILES LICENSE DESTINATION ${TARNWICK_DOCDIR} COMPONENT Licence)
+# A Debian package carries the licence in its copyright file instead. On Windows it is a .txt
+# file with CR LF line ends, which Explorer opens in Notepad.
+if(WIN32)
+    configure_file(LICENSE ${PROJECT_BINARY_DIR}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+    install(FILES ${PROJECT_BINARY_DIR}/LICENSE.txt DESTINATION ${TARNWICK_DOCDIR}
+            COMPONENT Licence)
+else()
+    install(FILES LICENSE DESTINATION ${TARNWICK_DOCDIR} COMPONENT Licence)
+endif()
 
 if(UNIX AND NOT APPLE)
     install(FILES resources/${TARNWICK_APP_ID}.desktop

@@ -52,11 +52,12 @@ autorun.inf only once the new file is complete, so a full or write-protected
 medium keeps its old file. Tarnwick keeps no settings and writes nothing
 outside the drives it edits.")
 
-# Windows: `cpack` in the build folder gives a 64-bit installer, tarnwick-1.10-win64.exe
-# (Start-menu entry, Apps & features entry, uninstaller), and the same folder as a portable
-# zip: tarnwick.exe, readme.txt and LICENSE, with the Qt and compiler runtime DLLs and the
-# plugins it loads. scripts/check-windows checks both; scripts/installer-screenshots shows the
-# installer's pages.
+# Windows: `cpack` in the build folder gives a 64-bit setup program, tarnwick-1.10-win64.exe
+# (for the user alone or for all users; Start-menu entry, Apps & features entry,
+# uninstaller), an MSI of the same for administrators, tarnwick-1.10-win64.msi, and the same
+# folder as a portable zip: tarnwick.exe, readme.txt and LICENSE.txt, with the Qt and compiler
+# runtime DLLs and the plugins it loads; SHA256SUMS beside them. scripts/check-windows checks
+# them; scripts/installer-screenshots shows the setup program's pages.
 if(WIN32)
     include(${CMAKE_CURRENT_LIST_DIR}/WindowsRuntime.cmake)
     set(runtime_dlls ${TARNWICK_MINGW_DLLS})
@@ -64,7 +65,6 @@ if(WIN32)
         list(APPEND runtime_dlls ${TARNWICK_QT_BIN}/Qt6${module}.dll)
     endforeach()
     install(FILES ${runtime_dlls} DESTINATION .)
-    set(installed_dlls ${runtime_dlls})
     set(plugins ${TARNWICK_QT_PLUGINS})
     while(plugins)
         list(POP_FRONT plugins folder plugin)
@@ -85,15 +85,12 @@ endif()")
     set(CPACK_MONOLITHIC_INSTALL ON)
     set(CPACK_PACKAGE_FILE_NAME tarnwick-${PROJECT_VERSION}-win64)
     set(CPACK_PACKAGE_INSTALL_DIRECTORY Tarnwick)
-    # The program lies in the installation folder itself, not in bin\.
-    set(CPACK_PACKAGE_EXECUTABLES tarnwick Tarnwick)
-    set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
+    # Apps & features: one entry whatever the version, so that a new version replaces it.
+    set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Tarnwick)
+
+    # The setup program: the script is our own, cmake/windows/NSIS.template.in.
+    set(CPACK_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR}/windows)
     set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
-    # Debian's makensis writes 32-bit installers unless told otherwise, and those do not run
-    # where only 64-bit programs do.
-    set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
-    set(CPACK_NSIS_PACKAGE_NAME Tarnwick)
-    set(CPACK_NSIS_DISPLAY_NAME Tarnwick)
     set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
     set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/resources/tarnwick.ico)
     set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/resources/tarnwick.ico)
@@ -101,78 +98,26 @@ endif()")
     set(CPACK_NSIS_MUI_WELCOMEFINISHPAGE_BITMAP ${PROJECT_SOURCE_DIR}/resources/installer/wizard.bmp)
     set(CPACK_NSIS_MUI_UNWELCOMEFINISHPAGE_BITMAP
         ${PROJECT_SOURCE_DIR}/resources/installer/wizard.bmp)
-    set(CPACK_NSIS_MUI_FINISHPAGE_RUN tarnwick.exe)
-
-    # Apps & features: one entry whatever the version, so that a new version replaces it.
-    set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Tarnwick)
-    set(CPACK_NSIS_INSTALLED_ICON_NAME tarnwick.exe)
     set(CPACK_NSIS_URL_INFO_ABOUT ${CPACK_PACKAGE_HOMEPAGE_URL})
     set(CPACK_NSIS_HELP_LINK ${CPACK_PACKAGE_HOMEPAGE_URL}help/)
-    set(uninstall_key "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tarnwick")
-    set(vendor_key "Software\\${CPACK_PACKAGE_VENDOR}")
+    set(CPACK_TARNWICK_SET_DESCRIPTION ${CMAKE_CURRENT_LIST_DIR}/windows/set-description.pl)
 
-    # The setup program's own version information, as Explorer shows it; the old version's
-    # folder as the one offered; our name where the pages name the installer system; the check that Tarnwick is closed (a running program's file
-    # cannot be opened for writing), for the installer and the uninstaller.
-    set(CPACK_NSIS_DEFINES "Target amd64-unicode
-  !include FileFunc.nsh
-  VIProductVersion ${PROJECT_VERSION}.0.0
-  VIFileVersion ${PROJECT_VERSION}.0.0
-  VIAddVersionKey /LANG=1033 ProductName \"Tarnwick\"
-  VIAddVersionKey /LANG=1033 CompanyName \"${CPACK_PACKAGE_VENDOR}\"
-  VIAddVersionKey /LANG=1033 FileDescription \"Tarnwick ${PROJECT_VERSION} Setup\"
-  VIAddVersionKey /LANG=1033 FileVersion \"${PROJECT_VERSION}\"
-  VIAddVersionKey /LANG=1033 ProductVersion \"${PROJECT_VERSION}\"
-  VIAddVersionKey /LANG=1033 LegalCopyright \"Copyright (c) 2026 ${CPACK_PACKAGE_VENDOR}. MIT licence.\"
-  InstallDirRegKey HKLM \"${uninstall_key}\" \"InstallLocation\"
-  BrandingText \"Tarnwick ${PROJECT_VERSION}\"
-  !define MUI_HEADERIMAGE_RIGHT
-
-!macro TARNWICK_CLOSED un
-Function \${un}TarnwickClosed
-  Exch $R0
-  IfFileExists \"$R0\\tarnwick.exe\" 0 closed
-  retry:
-    ClearErrors
-    FileOpen $R1 \"$R0\\tarnwick.exe\" a
-    IfErrors 0 opened
-    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \"Tarnwick is running. Close it, then choose Retry.\" /SD IDCANCEL IDRETRY retry
-    Abort \"Tarnwick is running.\"
-  opened:
-    FileClose $R1
-  closed:
-  Pop $R0
-FunctionEnd
-!macroend
-!insertmacro TARNWICK_CLOSED \"\"
-!insertmacro TARNWICK_CLOSED un.
-
-; The vendor's key, which the installation folder was recorded under, goes with the last of
-; its programs.
-Function un.onUninstSuccess
-  DeleteRegKey /ifempty SHCTX \"${vendor_key}\"
-FunctionEnd")
-
-    # An upgrade: once the running Tarnwick is closed, the old version is uninstalled in its
-    # folder, silently, so that no file of it stays behind; then the new one goes in.
-    set(CPACK_NSIS_EXTRA_PREINSTALL_COMMANDS "ReadRegStr $R2 SHCTX \"${uninstall_key}\" \"InstallLocation\"
-  StrCmp $R2 \"\" 0 +2
-    StrCpy $R2 $INSTDIR
-  Push $R2
-  Call TarnwickClosed
-  IfFileExists \"$R2\\Uninstall.exe\" 0 +3
-    ExecWait '\"$R2\\Uninstall.exe\" /S _?=$R2'
-    Delete \"$R2\\Uninstall.exe\"
-  SetOutPath \"$INSTDIR\"")
-    set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "WriteRegStr SHCTX \"${uninstall_key}\" \"InstallLocation\" \"$INSTDIR\"
-  WriteRegStr SHCTX \"${uninstall_key}\" \"QuietUninstallString\" '\"$INSTDIR\\Uninstall.exe\" /S'
-  \${GetSize} \"$INSTDIR\" \"/S=0K\" $0 $1 $2
-  IntFmt $0 \"0x%08X\" $0
-  WriteRegDWORD SHCTX \"${uninstall_key}\" \"EstimatedSize\" \"$0\"")
-    set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "Push $INSTDIR
-  Call un.TarnwickClosed")
-    # Also from a Start-menu folder the user chose, which the uninstaller looks in second.
-    set(CPACK_NSIS_DELETE_ICONS_EXTRA "Delete \"$SMPROGRAMS\\$MUI_TEMP\\Tarnwick.lnk\"")
+    # The MSI: cmake/windows/tarnwick.wxs, built by cmake/windows/Msi.cmake as CPack's
+    # External generator, over the files CPack staged for it.
+    find_program(TARNWICK_WIXL wixl)
+    find_program(TARNWICK_WIXL_HEAT wixl-heat)
+    if(TARNWICK_WIXL AND TARNWICK_WIXL_HEAT)
+        list(APPEND CPACK_GENERATOR External)
+        set(CPACK_EXTERNAL_ENABLE_STAGING ON)
+        set(CPACK_EXTERNAL_PACKAGE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/windows/Msi.cmake)
+        set(CPACK_TARNWICK_WIXL ${TARNWICK_WIXL})
+        set(CPACK_TARNWICK_WIXL_HEAT ${TARNWICK_WIXL_HEAT})
+        set(CPACK_TARNWICK_WXS ${CMAKE_CURRENT_LIST_DIR}/windows/tarnwick.wxs)
+        set(CPACK_TARNWICK_ICON ${PROJECT_SOURCE_DIR}/resources/tarnwick.ico)
+    else()
+        message(STATUS "wixl not found (apt-get install wixl): cpack makes no MSI")
+    endif()
+    set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/windows/Checksums.cmake)
 endif()
 
 include(CPack)

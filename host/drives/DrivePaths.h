@@ -57,8 +57,10 @@ private:
         QStringView below; // the text after the share's root
     };
     // The network share a path names: on Windows "\\server\share\Icons\x.ico" (either slash);
-    // none for any other path, and none on Linux, which mounts shares as drives. Each platform
-    // implements it in its own folder.
+    // none for any other path, and none on Linux, which mounts shares as drives. A path that
+    // starts as one but leads into Windows' device namespaces ("\\.\COM2") throws Failure with
+    // NotRegularFile, as a device's name on a drive does. Each platform implements it in its
+    // own folder.
     static std::optional<Share> shareOf(QStringView path);
     // Whether the text begins as a network path does, naming no drive: on Windows
     // "\\server\share\x.ico" (either slash); never on Linux. Each platform implements it in

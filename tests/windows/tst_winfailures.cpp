@@ -1,7 +1,8 @@
 // On Windows every reason a failure gives is the system's own text, as FormatMessageW words
 // it, also where the file services found a path wanting without asking the system: the user
 // reads one voice beside "Access is denied", never the C library's "No such file or
-// directory".
+// directory". A device, refused before anything is opened, gives one reason of the program's
+// own, whichever form its path takes.
 #include "TestFiles.h"
 
 #include <QTest>
@@ -32,6 +33,8 @@ class TestWindowsFailures : public QObject
 private Q_SLOTS:
     void missingIsTheSystemsText_data();
     void missingIsTheSystemsText();
+    void aDeviceGivesOneReason_data();
+    void aDeviceGivesOneReason();
 };
 
 void TestWindowsFailures::missingIsTheSystemsText_data()
@@ -57,6 +60,30 @@ void TestWindowsFailures::missingIsTheSystemsText()
     QCOMPARE(testfiles::failureOf([&] { drive.files.openForReading(path); }), expected);
     QCOMPARE(
         testfiles::failureOf([&] { drive.files.copyFile(path, u"e:\\Autorune.ico"_s); }), expected);
+}
+
+void TestWindowsFailures::aDeviceGivesOneReason_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("a device's name on the drive") << u"e:\\con"_s;
+    QTest::newRow("with an extension") << u"e:\\AUX.ico"_s;
+    QTest::newRow("the device namespace") << u"\\\\.\\COM2"_s;
+    QTest::newRow("the device namespace, forward slashes") << u"//./COM2"_s;
+    QTest::newRow("a drive through the device namespace") << u"\\\\.\\e:\\x.ico"_s;
+    QTest::newRow("a device without parsing") << u"\\\\?\\COM2"_s;
+    QTest::newRow("global root") << u"\\\\?\\GLOBALROOT\\Device\\Null"_s;
+}
+
+void TestWindowsFailures::aDeviceGivesOneReason()
+{
+    QFETCH(QString, path);
+    testfiles::DriveFolder drive;
+    QVERIFY(drive.isValid());
+    const QString notRegular = QString::fromLatin1(host::NotRegularFile);
+
+    QCOMPARE(testfiles::failureOf([&] { drive.files.openForReading(path); }), notRegular);
+    QCOMPARE(testfiles::failureOf([&] { drive.files.copyFile(path, u"e:\\Autorune.ico"_s); }),
+        notRegular);
 }
 
 QTEST_GUILESS_MAIN(TestWindowsFailures)

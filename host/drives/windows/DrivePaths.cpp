@@ -1,5 +1,7 @@
 #include "host/drives/DrivePaths.h"
 
+#include "host/Failure.h"
+
 #include <QStringBuilder>
 
 namespace host {
@@ -14,6 +16,17 @@ qsizetype nameEnd(QStringView text, qsizetype from)
     return from;
 }
 
+// Whether "\\<server>\<first>..." leads into the system's device namespaces: "\\.\" always
+// ("\\.\COM2", "\\.\c:"), "\\?\" but for a drive or "UNC" after it (the paths taken as they
+// stand, "\\?\c:\x.ico").
+bool intoDevices(QStringView server, QStringView first)
+{
+    if (server == u".")
+        return true;
+    return server == u"?" && !(first.size() == 2 && startsWithDrive(first))
+        && first.compare(u"UNC", Qt::CaseInsensitive) != 0;
+}
+
 } // namespace
 
 bool DrivePaths::startsWithServer(QStringView text)
@@ -22,8 +35,9 @@ bool DrivePaths::startsWithServer(QStringView text)
 }
 
 // "\\server\share\names": a server and a share, each a name of its own. "\\.\" and "\\?\" name
-// the system's devices and namespaces, never a share; neither name is "." or "..", and a NUL
-// would end either early at the system's interface.
+// the system's devices and namespaces, never a share: a device there is refused as a device's
+// name on a drive is ("c:\con"), for the same reason, before anything is opened. Neither name
+// is "." or "..", and a NUL would end either early at the system's interface.
 std::optional<DrivePaths::Share> DrivePaths::shareOf(QStringView path)
 {
     if (!startsWithServer(path))
@@ -34,6 +48,9 @@ std::optional<DrivePaths::Share> DrivePaths::shareOf(QStringView path)
     const qsizetype shareEnd = nameEnd(path, serverEnd + 1);
     const QStringView server = path.sliced(2, serverEnd - 2);
     const QStringView share = path.sliced(serverEnd + 1, shareEnd - serverEnd - 1);
+    if (intoDevices(server, share))
+        throw Failure(QString::fromLatin1(NotRegularFile));
+
     const auto isName = [](QStringView name) {
         return !name.isEmpty() && name != u"." && name != u".." && name != u"?"
             && !name.contains(QChar(0));
