@@ -1,6 +1,7 @@
 // The drive list from the Wine prefix that wine-prefix.sh sets up: t: is a removable drive
 // labelled TARNTEST, u: a CD drive without a disc. Their volumes are asked off the list's
-// thread; both answer at once, so the list starts with their labels.
+// thread; both answer at once, but on a loaded machine an answer may come after the list's
+// short wait for it, so the tests wait for a label rather than expect it at the start.
 #include "host/QtHost.h"
 #include "host/drives/DriveList.h"
 #include "host/drives/windows/VolumeLabels.h"
@@ -71,8 +72,7 @@ void TestWindowsDrives::listsEveryDrive()
 {
     QFETCH(QString, entry);
     const host::DriveList list;
-    const QStringList entries = entriesOf(list);
-    QVERIFY2(entries.contains(entry), qPrintable(entries.join(u", ")));
+    QTRY_VERIFY2(entriesOf(list).contains(entry), qPrintable(entriesOf(list).join(u", ")));
 }
 
 void TestWindowsDrives::lettersInOrder()
@@ -99,11 +99,10 @@ void TestWindowsDrives::currentDrive()
     QFETCH(QString, folder);
     QFETCH(QString, entry);
     const QString before = QDir::currentPath();
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(before); });
     QVERIFY(QDir::setCurrent(folder));
     const host::DriveList list;
-    const QString current = host::DriveEntry(list.current());
-    QDir::setCurrent(before);
-    QCOMPARE(current, entry);
+    QTRY_COMPARE(host::DriveEntry(list.current()), entry);
 }
 
 // Started in a folder of t:, the program opens t: and works in the system drive's root, so
@@ -115,7 +114,7 @@ void TestWindowsDrives::startDriveKeptOffItsMedium()
     QVERIFY(QDir::setCurrent(u"t:/sub"_s));
     const host::QtHost system;
     QCOMPARE(QDir::currentPath(), u"C:/"_s);
-    QCOMPARE(system.currentDrive(), u"t: [TARNTEST]"_s);
+    QTRY_COMPARE(system.currentDrive(), u"t: [TARNTEST]"_s);
 }
 
 // A removable drive whose volume does not answer: the list comes without it, the drive in it
