@@ -96,7 +96,7 @@ DriveFiles::Located DriveFiles::rootOf(DrivePaths::Location location)
     Opened &drive = opened[{location.drive.letter, location.drive.mountPoint}];
     if (!drive.root) {
         drive.listings = std::make_shared<Listings>();
-        drive.root = openDriveOn(workers.of(location.drive), location.drive, drive.listings);
+        drive.root = openDriveOn(workers.of(location.drive), location.drive, drive.listings, armed);
     }
     return {location.drive, *drive.root, drive.listings, std::move(location.names)};
 }

@@ -36,6 +36,8 @@ protected:
     // For the tests' host only: the `nth` commit of a new file from now on fails with
     // `failure` (FileFaults).
     void failCommit(int nth, const Failure &failure) { files.faults().failCommit(nth, failure); }
+    // For the tests' host only: the faults the platform seam's calls meet (FileFaults).
+    FileFaults &fileFaults() { return files.faults(); }
 
     void beginHold() override { files.beginHold(); }
     void endHold() override { files.endHold(); }

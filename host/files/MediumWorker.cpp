@@ -89,12 +89,19 @@ public:
             if (job->wake)
                 job->wake();
             answered.wakeAll();
-            if (queue.empty())
-                stuck = false;
             const bool abandoned = job->abandoned;
             lock.unlock();
-            if (abandoned)
+            if (abandoned) {
+                // Before the next job: nothing else may see what the late step did.
+                if (job->undoIfLate)
+                    job->undoIfLate();
                 job->discard();
+            }
+            job->undoIfLate = nullptr;
+            lock.relock();
+            if (queue.empty())
+                stuck = false;
+            lock.unlock();
             job.reset();
             lock.relock();
         }

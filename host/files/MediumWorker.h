@@ -1,7 +1,7 @@
 #pragma once
 
-#include "host/drives/Drive.h"
 #include "host/Failure.h"
+#include "host/drives/Drive.h"
 
 #include <QDeadlineTimer>
 #include <QList>
@@ -71,6 +71,14 @@ public:
     template<typename Work>
     std::invoke_result_t<Work &> call(Work work, std::chrono::milliseconds time = answerTime());
 
+    // As call(), for a step that changes what the medium holds: where the step returns after
+    // it was given up on, the worker runs `undoIfLate` as it returns, before anything else
+    // queued, so that the medium ends as the caller was told (a commit reported as failed
+    // leaves the old files). A failure of `undoIfLate` is its own to handle.
+    template<typename Work>
+    std::invoke_result_t<Work &> callUndoingIfLate(
+        Work work, std::function<void()> undoIfLate, std::chrono::milliseconds time = answerTime());
+
     // Runs `work` after everything queued: what is left to do with an object of the medium
     // once it is no longer used (closing a file, removing a temporary one). Waited for as a
     // call is, but never when the medium does not answer: then it runs once the medium does.
@@ -93,6 +101,7 @@ private:
         std::atomic<bool> done = false;
         bool abandoned = false;
         std::function<void()> wake;
+        std::function<void()> undoIfLate;
     };
 
     // Queues `job` and waits for it; false when the medium did not answer in time, or does not
@@ -105,6 +114,13 @@ private:
 
 template<typename Work>
 std::invoke_result_t<Work &> MediumWorker::call(Work work, std::chrono::milliseconds time)
+{
+    return callUndoingIfLate(std::move(work), nullptr, time);
+}
+
+template<typename Work>
+std::invoke_result_t<Work &> MediumWorker::callUndoingIfLate(
+    Work work, std::function<void()> undoIfLate, std::chrono::milliseconds time)
 {
     using Result = std::invoke_result_t<Work &>;
     using Kept = std::conditional_t<std::is_void_v<Result>, bool, Result>;
@@ -139,6 +155,7 @@ std::invoke_result_t<Work &> MediumWorker::call(Work work, std::chrono::millisec
     };
 
     const auto job = std::make_shared<Call>(std::move(work));
+    job->undoIfLate = std::move(undoIfLate);
     if (!handOver(job, time))
         throw NotAnswering();
     if (job->failure)

@@ -76,17 +76,23 @@ public:
     {
         worker->call([file = file] { file->flush(); }, flushTime());
     }
+    // A commit that answers after it was given up on is undone there and then: the caller has
+    // been told that it failed.
     void commit() override
     {
-        worker->call([file = file] { file->commit(); });
+        worker->callUndoingIfLate([file = file] { file->commit(); },
+            [file = file] { skipOnFailure([&] { file->undo(); }); });
     }
+    // Putting the old file back, and removing it once the new one is in place, are done
+    // whether or not the medium answers now: behind a call given up on, they wait for it and
+    // are done as it returns, before anything else. What fails there stays for the next save.
     void undo() override
     {
-        worker->call([file = file] { file->undo(); });
+        worker->release([file = file] { skipOnFailure([&] { file->undo(); }); });
     }
     void settle() override
     {
-        worker->call([file = file] { file->settle(); });
+        worker->release([file = file] { skipOnFailure([&] { file->settle(); }); });
     }
 
 private:
@@ -199,12 +205,16 @@ private:
 
 } // namespace
 
-std::unique_ptr<OpenedDrive> openDriveOn(
-    std::shared_ptr<MediumWorker> worker, const Drive &drive, std::shared_ptr<Listings> listings)
+std::unique_ptr<OpenedDrive> openDriveOn(std::shared_ptr<MediumWorker> worker, const Drive &drive,
+    std::shared_ptr<Listings> listings, std::shared_ptr<FileFaults> faults)
 {
-    std::shared_ptr<OpenedDrive> root = worker->call([drive, listings = std::move(listings)] {
-        return std::shared_ptr<OpenedDrive>(openDrive(drive, listings));
-    });
+    std::shared_ptr<OpenedDrive> root
+        = worker->call([drive, listings = std::move(listings), faults = std::move(faults)] {
+              if (!faults || !faults->countsCalls())
+                  return std::shared_ptr<OpenedDrive>(openDrive(drive, listings));
+              faults->beforeCall();
+              return std::shared_ptr<OpenedDrive>(withFaults(openDrive(drive, listings), faults));
+          });
     return std::make_unique<WorkerDrive>(std::move(worker), std::move(root));
 }
 
