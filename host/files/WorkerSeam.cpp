@@ -74,7 +74,7 @@ public:
 
     void flush() override
     {
-        worker->call([file = file] { file->flush(); }, flushTime());
+        worker->call([file = file] { file->flush(); }, flushTime(written));
     }
     // A commit that answers after it was given up on is undone there and then: the caller has
     // been told that it failed.
@@ -96,12 +96,6 @@ public:
     }
 
 private:
-    // A flush writes out what the medium has not written yet, at worst all of it.
-    std::chrono::milliseconds flushTime() const
-    {
-        return answerTime() + std::chrono::milliseconds(written * 1000 / FlushBytesPerSecond);
-    }
-
     Worker worker;
     std::shared_ptr<Replacement> file;
     qint64 written = 0;
@@ -204,6 +198,11 @@ private:
 };
 
 } // namespace
+
+std::chrono::milliseconds flushTime(qint64 written)
+{
+    return answerTime() + std::chrono::milliseconds(written * 1000 / FlushBytesPerSecond);
+}
 
 std::unique_ptr<OpenedDrive> openDriveOn(std::shared_ptr<MediumWorker> worker, const Drive &drive,
     std::shared_ptr<Listings> listings, std::shared_ptr<FileFaults> faults)

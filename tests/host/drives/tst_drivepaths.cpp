@@ -1,7 +1,7 @@
 #include "TestFiles.h"
-#include "host/files/DriveFiles.h"
-#include "host/drives/DrivePaths.h"
 #include "host/Failure.h"
+#include "host/drives/DrivePaths.h"
+#include "host/files/DriveFiles.h"
 #include "host/files/linux/LinuxFileSeam.h"
 
 #include <QDir>
@@ -396,6 +396,13 @@ void TestDrivePaths::closestDriveIgnoringCase_data()
                                   << QStringList {u"ART"_s, u"stick"_s, u"x.ico"_s} << qsizetype(2);
     QTest::newRow("Kelvin sign is not k")
         << QStringList {u"Key"_s} << QStringList {u"key"_s, u"x.ico"_s} << qsizetype(0);
+    // Each UTF-16 unit on its own: not the whole text's full mapping, which makes "ß" "SS" and
+    // upper-cases letters beyond the first 65 536.
+    QTest::newRow("sharp s is not SS")
+        << QStringList {u"Stra\u00dfe"_s} << QStringList {u"STRASSE"_s, u"x.ico"_s} << qsizetype(0);
+    QTest::newRow("Deseret letters stay as they are")
+        << QStringList {u"\U00010428"_s} << QStringList {u"\U00010400"_s, u"x.ico"_s}
+        << qsizetype(0);
     QTest::newRow("same lone surrogate")
         << QStringList {high} << QStringList {high, u"x.ico"_s} << qsizetype(1);
     QTest::newRow("different lone surrogates")

@@ -1,5 +1,6 @@
 #include "TestFiles.h"
 #include "host/files/MediumWorker.h"
+#include "host/files/WorkerSeam.h"
 
 #include <QMutex>
 #include <QSemaphore>
@@ -97,12 +98,15 @@ private Q_SLOTS:
     void callThatDoesNotAnswerFails();
     void stuckMediumFailsAtOnceUntilItAnswers();
     void releaseWaitsBehindTheStuckCall();
+    void stuckUntilWhatWasQueuedBehindIsDone();
+    void lateStepIsUndoneBeforeWhatIsQueued();
     void releaseIsDoneBeforeItReturns();
     void resultOfAGivenUpCallDiesOnTheWorker();
     void otherMediumAnswersMeanwhile();
     void waitingStrategyServes();
     void workerStuckInACallIsNotWaitedFor();
     void workersAreOnePerMedium();
+    void flushGetsASecondMorePerMiB();
 };
 
 void TestMediumWorker::init()
@@ -199,6 +203,65 @@ void TestMediumWorker::releaseWaitsBehindTheStuckCall()
         QStringList({u"stuck call"_s, u"release"_s}));
 }
 
+void TestMediumWorker::stuckUntilWhatWasQueuedBehindIsDone()
+{
+    MediumWorker worker;
+    Gate stuckCall;
+    Gate queuedRelease;
+    QSemaphore releaseRuns;
+    QVERIFY(
+        !testfiles::failureOf([&] { worker.call([&] { stuckCall.wait(); }, Short); }).isEmpty());
+    worker.release([&] {
+        releaseRuns.release();
+        queuedRelease.wait();
+    });
+    stuckCall.open();
+    QVERIFY(releaseRuns.tryAcquire(1, int(std::chrono::milliseconds(Generous).count())));
+
+    // The medium has not caught up yet: a new call never reaches it.
+    bool ran = false;
+    QCOMPARE(testfiles::failureOf([&] { worker.call([&] { ran = true; }, Short); }),
+        QString::fromLatin1(DriveDoesNotAnswer));
+    queuedRelease.open();
+    QTRY_VERIFY(testfiles::failureOf([&] { worker.call([] {}); }) == u"<no failure>"_s);
+    QVERIFY(!ran);
+}
+
+void TestMediumWorker::lateStepIsUndoneBeforeWhatIsQueued()
+{
+    MediumWorker worker;
+    Gate gate;
+    QMutex mutex;
+    QStringList order;
+    const auto note = [&](const QString &what) {
+        const QMutexLocker lock(&mutex);
+        order << what;
+    };
+    QVERIFY(!testfiles::failureOf([&] {
+        worker.callUndoingIfLate(
+            [&] {
+                gate.wait();
+                note(u"step"_s);
+            },
+            [&] { note(u"undone"_s); }, Short);
+    }).isEmpty());
+    worker.release([&] { note(u"release"_s); });
+    gate.open();
+    QTRY_COMPARE(
+        [&] {
+            const QMutexLocker lock(&mutex);
+            return order;
+        }(),
+        QStringList({u"step"_s, u"undone"_s, u"release"_s}));
+
+    // A step that answers in time is not undone.
+    order.clear();
+    worker.callUndoingIfLate([&] { note(u"step"_s); }, [&] { note(u"undone"_s); });
+    worker.release([&] { note(u"release"_s); });
+    const QMutexLocker lock(&mutex);
+    QCOMPARE(order, QStringList({u"step"_s, u"release"_s}));
+}
+
 void TestMediumWorker::releaseIsDoneBeforeItReturns()
 {
     MediumWorker worker;
@@ -285,6 +348,14 @@ void TestMediumWorker::workersAreOnePerMedium()
 
     workers.keepOnly({other});
     QVERIFY(workers.of(stick) != first);
+}
+
+void TestMediumWorker::flushGetsASecondMorePerMiB()
+{
+    setAnswerTime(5s);
+    QCOMPARE(flushTime(0), 5000ms);
+    QCOMPARE(flushTime(qint64(3) * 1024 * 1024), 8000ms);
+    QCOMPARE(flushTime(qint64(512) * 1024), 5500ms);
 }
 
 QTEST_GUILESS_MAIN(TestMediumWorker)
