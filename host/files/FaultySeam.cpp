@@ -19,17 +19,17 @@ public:
 
     qsizetype read(char *data, qsizetype size) override
     {
-        faults->beforeCall();
+        faults->beforeCall("read");
         return file->read(data, size);
     }
     qint64 size() const override
     {
-        faults->beforeCall();
+        faults->beforeCall("size");
         return file->size();
     }
     FileIdentity identity() const override
     {
-        faults->beforeCall();
+        faults->beforeCall("identity");
         return file->identity();
     }
 
@@ -48,27 +48,27 @@ public:
 
     qsizetype write(QByteArrayView bytes) override
     {
-        faults->beforeCall();
+        faults->beforeCall("write");
         return file->write(bytes);
     }
     void flush() override
     {
-        faults->beforeCall();
+        faults->beforeCall("flush");
         file->flush();
     }
     void commit() override
     {
-        faults->beforeCall();
+        faults->beforeCall("commit");
         file->commit();
     }
     void undo() override
     {
-        faults->beforeCall();
+        faults->beforeCall("undo");
         file->undo();
     }
     void settle() override
     {
-        faults->beforeCall();
+        faults->beforeCall("settle");
         file->settle();
     }
 
@@ -94,37 +94,37 @@ public:
 
     FileIdentity identity() const override
     {
-        faults->beforeCall();
+        faults->beforeCall("identity");
         return folder->identity();
     }
     QList<Name> list() const override
     {
-        faults->beforeCall();
+        faults->beforeCall("list");
         return folder->list();
     }
     EntryStatus status(const Name &name) const override
     {
-        faults->beforeCall();
+        faults->beforeCall("status");
         return folder->status(name);
     }
     std::unique_ptr<Replacement> createUnnamed(const Name &target) override
     {
-        faults->beforeCall();
+        faults->beforeCall("createUnnamed");
         return faulty(folder->createUnnamed(target), faults);
     }
     std::unique_ptr<Replacement> createNamed(const Name &name, const Name &target) override
     {
-        faults->beforeCall();
+        faults->beforeCall("createNamed");
         return faulty(folder->createNamed(name, target), faults);
     }
     void remove(const Name &name) override
     {
-        faults->beforeCall();
+        faults->beforeCall("remove");
         folder->remove(name);
     }
     void removeLeftover(const Name &name) override
     {
-        faults->beforeCall();
+        faults->beforeCall("removeLeftover");
         folder->removeLeftover(name);
     }
 
@@ -143,19 +143,19 @@ public:
 
     std::unique_ptr<InputFile> openFile(const PathNames &names) override
     {
-        faults->beforeCall();
+        faults->beforeCall("openFile");
         return std::make_unique<FaultyInputFile>(drive->openFile(names), faults);
     }
     FoundFolder folder(const PathNames &names) override
     {
-        faults->beforeCall();
+        faults->beforeCall("folder");
         FoundFolder found = drive->folder(names);
         found.folder = std::make_shared<FaultyFolder>(std::move(found.folder), faults);
         return found;
     }
     PathNames resolve(const PathNames &names) override
     {
-        faults->beforeCall();
+        faults->beforeCall("resolve");
         return drive->resolve(names);
     }
 

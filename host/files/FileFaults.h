@@ -43,14 +43,16 @@ public:
     enum class CallFault { Error, NotAnswering, Late };
 
     // From now on the platform seam counts its calls, made through a drive opened after this,
-    // and the `nth` (1 for the next) meets `fault`; 0 arms none and only counts.
-    void failCall(int nth, CallFault fault)
+    // only those of the function `only` where given ("list"), and the `nth` (1 for the next)
+    // meets `fault`; 0 arms none and only counts.
+    void failCall(int nth, CallFault fault, QByteArrayView only = {})
     {
         const QMutexLocker lock(&mutex);
         counting = true;
         callsMade = 0;
         failing = nth;
         callFault = fault;
+        counted = only.toByteArray();
     }
     // How many calls have been made since failCall().
     int calls() const
@@ -67,12 +69,14 @@ public:
         const QMutexLocker lock(&mutex);
         return counting;
     }
-    // Before each call on the platform seam, on the medium's worker.
-    void beforeCall()
+    // Before each call on the platform seam, on the medium's worker: `call` names its function.
+    void beforeCall(QByteArrayView call)
     {
         CallFault fault;
         {
             const QMutexLocker lock(&mutex);
+            if (!counted.isEmpty() && call != counted)
+                return;
             if (++callsMade != failing)
                 return;
             fault = callFault;
@@ -95,6 +99,7 @@ private:
     int callsMade = 0;
     int failing = 0;
     CallFault callFault = CallFault::Error;
+    QByteArray counted;
     QSemaphore held;
 };
 

@@ -211,7 +211,7 @@ std::unique_ptr<OpenedDrive> openDriveOn(std::shared_ptr<MediumWorker> worker, c
         = worker->call([drive, listings = std::move(listings), faults = std::move(faults)] {
               if (!faults || !faults->countsCalls())
                   return std::shared_ptr<OpenedDrive>(openDrive(drive, listings));
-              faults->beforeCall();
+              faults->beforeCall("openDrive");
               return std::shared_ptr<OpenedDrive>(withFaults(openDrive(drive, listings), faults));
           });
     return std::make_unique<WorkerDrive>(std::move(worker), std::move(root));

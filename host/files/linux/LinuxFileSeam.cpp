@@ -78,25 +78,34 @@ bool onKernelInterface(int fd)
     }
 }
 
-// Every name in the folder. A folder that cannot be listed only hides other spellings: the
-// exact names still work.
+// Every name in the folder, or the listing's own failure. Exact names are looked up before a
+// folder is listed, so one that cannot be listed only fails the names that are not there as
+// spelt.
 QList<Name> listFolder(int folder)
 {
     QList<Name> names;
     const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return names;
+        fail(errno);
     DIR *dir = ::fdopendir(fd);
     if (!dir) {
+        const int error = errno;
         ::close(fd);
-        return names;
+        fail(error);
     }
-    while (const dirent *entry = ::readdir(dir)) {
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(dir);
+        if (!entry)
+            break;
         const Name name(entry->d_name);
         if (name != "." && name != "..")
             names.append(name);
     }
+    const int error = errno;
     ::closedir(dir);
+    if (error != 0)
+        fail(error);
     return names;
 }
 

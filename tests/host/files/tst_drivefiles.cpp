@@ -40,6 +40,7 @@ private Q_SLOTS:
     void init();
 
     void readsOnlyTheFileItChecked();
+    void unlistedFolderFailsAsItsListingDid();
 
     void replacesOnCommit_data();
     void replacesOnCommit();
@@ -971,6 +972,25 @@ void TestDriveFiles::foundFileIsRemovedAlone()
         failure.isEmpty() ? u"<no failure>"_s : failure);
 
     QCOMPARE(entries(), left);
+}
+
+// A folder that cannot be listed (EIO) hides other spellings: the exact name still serves, and
+// a name not there as spelt fails with the listing's failure, not as a missing file.
+void TestDriveFiles::unlistedFolderFailsAsItsListingDid()
+{
+    QVERIFY(writeBytes(drive->path(u"Autorunc.ico"_s), "icon"));
+    const QString listingFailure = Failure::fromErrno(EIO).description();
+    const auto removeWhileUnlisted = [&](const QString &path) {
+        files().faults().failCall(1, FileFaults::CallFault::Error, "list");
+        return failureOf([&] { files().findFile(path)->remove(); });
+    };
+
+    QCOMPARE(removeWhileUnlisted(u"e:\\autorunc.ico"_s), listingFailure);
+    QVERIFY(QFile::exists(drive->path(u"Autorunc.ico"_s)));
+    files().faults().failCall(1, FileFaults::CallFault::Error, "list");
+    QCOMPARE(failureOf([&] { files().openForWriting(u"e:\\autorunc.ico"_s); }), listingFailure);
+    QCOMPARE(removeWhileUnlisted(u"e:\\Autorunc.ico"_s), u"<no failure>"_s);
+    QVERIFY(!QFile::exists(drive->path(u"Autorunc.ico"_s)));
 }
 
 QTEST_GUILESS_MAIN(TestDriveFiles)
