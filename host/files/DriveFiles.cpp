@@ -170,6 +170,13 @@ std::optional<Drive> DriveFiles::medium(const QString &driveEntry) const
     return std::nullopt;
 }
 
+QString DriveFiles::lookAt(
+    const QString &drivePath, std::function<QString(const DrivePaths &)> look)
+{
+    const Drive drive = paths.locateForReading(drivePath).drive;
+    return workers.of(drive)->call([now = paths, look = std::move(look)] { return look(now); });
+}
+
 QImage DriveFiles::loadPicture(const QString &path)
 {
     if (path.isEmpty())

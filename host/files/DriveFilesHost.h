@@ -32,6 +32,11 @@ protected:
     const QList<Drive> &drives() const { return files.drives(); }
     // For the Open dialog, which shows platform paths.
     const DrivePaths &drivePaths() const { return files.drivePaths(); }
+    // For the Open dialog's start: `look` on the worker of `drivePath`'s medium.
+    QString lookAt(const QString &drivePath, std::function<QString(const DrivePaths &)> look)
+    {
+        return files.lookAt(drivePath, std::move(look));
+    }
 
     // For the tests' host only: the `nth` commit of a new file from now on fails with
     // `failure` (FileFaults).
