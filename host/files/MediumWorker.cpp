@@ -1,5 +1,7 @@
 #include "host/files/MediumWorker.h"
 
+#include "host/files/MediumThread.h"
+
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QThread>
@@ -22,6 +24,7 @@ constexpr qint64 WorkerSpinNanoseconds = 100'000;
 
 std::atomic<qint64> answerMilliseconds {DefaultAnswerTime.count()};
 std::atomic<AnswerWaiting *> waitingStrategy {nullptr};
+thread_local bool isMediumWorker = false;
 
 // Whether `ready` holds within `nanoseconds`, checked without sleeping.
 template<typename Ready> bool spinUntil(Ready ready, qint64 nanoseconds)
@@ -40,6 +43,19 @@ template<typename Ready> bool spinUntil(Ready ready, qint64 nanoseconds)
 }
 
 } // namespace
+
+bool onMediumWorker()
+{
+    return isMediumWorker;
+}
+
+void expectMediumWorker()
+{
+#ifdef TARNWICK_CHECK_MEDIUM_THREAD
+    if (!isMediumWorker)
+        qFatal("A call on a medium was made off the medium's worker");
+#endif
+}
 
 std::chrono::milliseconds answerTime()
 {
@@ -156,7 +172,10 @@ private:
 
 MediumWorker::MediumWorker()
     : state(std::make_shared<State>())
-    , thread(QThread::create([state = state] { state->runJobs(); }))
+    , thread(QThread::create([state = state] {
+        isMediumWorker = true;
+        state->runJobs();
+    }))
 {
     thread->start();
 }

@@ -1,6 +1,7 @@
 #include "host/files/linux/LinuxFileSeam.h"
 
 #include "host/drives/DrivePaths.h"
+#include "host/files/MediumThread.h"
 #include "host/files/linux/LinuxFolder.h"
 
 #include <QFile>
@@ -264,6 +265,7 @@ public:
 
     qsizetype read(char *data, qsizetype size) override
     {
+        expectMediumWorker();
         for (;;) {
             const ssize_t got = ::read(fd.get(), data, size_t(size));
             if (got >= 0)
@@ -551,6 +553,7 @@ public:
 
     std::unique_ptr<InputFile> openFile(const PathNames &names) override
     {
+        expectMediumWorker();
         // A first name that the root's listing lacks in every spelling needs no lookup at all.
         if (!names.isEmpty() && walkListings.lacks(root.get(), rootId, names.first()))
             failWith(NoSuchFile);
@@ -576,6 +579,7 @@ public:
     // By the walk, which knows the names of the folders it went through.
     FoundFolder folder(const PathNames &names) override
     {
+        expectMediumWorker();
         Walk walk = walker();
         walk.enterFolders(names);
         const FileIdentity id = walk.folderId();
@@ -584,6 +588,7 @@ public:
 
     PathNames resolve(const PathNames &names) override
     {
+        expectMediumWorker();
         Walk walk = walker();
         const std::optional<Found> found = walk.follow(names, true);
         if (found && !found->status)
@@ -615,11 +620,13 @@ private:
 
 QList<Name> LinuxFolder::list() const
 {
+    expectMediumWorker();
     return listFolder(fd.get());
 }
 
 EntryStatus LinuxFolder::status(const Name &name) const
 {
+    expectMediumWorker();
     const std::optional<struct stat> status = statusAt(fd.get(), name);
     if (!status)
         return {};
@@ -628,11 +635,13 @@ EntryStatus LinuxFolder::status(const Name &name) const
 
 std::unique_ptr<OpenedDrive> openDrive(const Drive &drive, std::shared_ptr<Listings> listings)
 {
+    expectMediumWorker();
     return std::make_unique<LinuxDrive>(drive, std::move(listings));
 }
 
 PathNames spelledAsNamed(const Drive &drive, const PathNames &names)
 {
+    expectMediumWorker();
     return LinuxDrive(drive, std::make_shared<Listings>()).spelt(names);
 }
 

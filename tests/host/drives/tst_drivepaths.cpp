@@ -177,7 +177,10 @@ void TestDrivePaths::existing()
     QFETCH(QString, failure);
 
     QCOMPARE(testfiles::failureOf([&] {
-        QCOMPARE(paths.existing(drivePath), native.isEmpty() ? root : root + u'/' + native);
+        // On a medium's worker, as the program looks.
+        host::MediumWorker worker;
+        QCOMPARE(worker.call([&] { return paths.existing(drivePath); }),
+            native.isEmpty() ? root : root + u'/' + native);
     }),
         failure.isEmpty() ? u"<no failure>"_s : failure);
 }

@@ -41,6 +41,7 @@ private Q_SLOTS:
 
     void readsOnlyTheFileItChecked();
     void unlistedFolderFailsAsItsListingDid();
+    void oldFileWaitingToGoBackOutlivesAnotherSave();
 
     void replacesOnCommit_data();
     void replacesOnCommit();
@@ -991,6 +992,44 @@ void TestDriveFiles::unlistedFolderFailsAsItsListingDid()
     QCOMPARE(failureOf([&] { files().openForWriting(u"e:\\autorunc.ico"_s); }), listingFailure);
     QCOMPARE(removeWhileUnlisted(u"e:\\Autorunc.ico"_s), u"<no failure>"_s);
     QVERIFY(!QFile::exists(drive->path(u"Autorunc.ico"_s)));
+}
+
+// The icon copy is in place, its old file parked under a temporary name, when putting the new
+// autorun.inf in place does not answer. Meanwhile another save into the folder (another
+// process) clears the leftovers of killed saves: the parked old icon is none of them, so once
+// the late call returns, both old files are back.
+void TestDriveFiles::oldFileWaitingToGoBackOutlivesAnotherSave()
+{
+    using namespace std::chrono_literals;
+    QVERIFY(writeBytes(path(u"autorun.inf"_s), "old autorun"));
+    QVERIFY(writeBytes(path(u"Autorunc.ico"_s), "old icon"));
+    const auto cleanup = qScopeGuard([] { setAnswerTime(5s); });
+    files().faults().failCall(2, FileFaults::CallFault::Late, "commit");
+    const QString failure = failureOf([&] {
+        const std::unique_ptr<PendingReplacement> copy
+            = files().copyFile(u"e:\\disk.ico"_s, u"e:\\Autorunc.ico"_s);
+        const std::unique_ptr<TextWriter> writer = files().openForWriting(u"e:\\autorun.inf"_s);
+        writer->writeLine(u"[autorun]"_s);
+        writer->close();
+        setAnswerTime(50ms);
+        commitTogether({copy.get(), writer.get()});
+    });
+    setAnswerTime(5s);
+    QCOMPARE(failure, QString::fromLatin1(DriveDoesNotAnswer));
+
+    DriveFiles otherProcess;
+    otherProcess.setDrives(files().drives());
+    writeLines(otherProcess, u"e:\\notes.txt"_s, {u"notes"_s}, true);
+
+    files().faults().letGo();
+    QTRY_VERIFY(failureOf([&] { files().openForReading(u"e:\\autorun.inf"_s); })
+        != QString::fromLatin1(DriveDoesNotAnswer));
+    QCOMPARE(readBytes(path(u"autorun.inf"_s)), "old autorun");
+    QCOMPARE(readBytes(path(u"Autorunc.ico"_s)), "old icon");
+    writeLines(otherProcess, u"e:\\notes.txt"_s, {u"notes"_s}, true);
+    QCOMPARE(entries(),
+        (QStringList {
+            u"Autorunc.ico"_s, u"autorun.inf"_s, u"disk.ico"_s, u"folder"_s, u"notes.txt"_s}));
 }
 
 QTEST_GUILESS_MAIN(TestDriveFiles)

@@ -1,0 +1,19 @@
+// Opens a drive's root first on a medium's worker, which serves, then on the main thread, which
+// a build that checks where calls on a medium are made ends with its message.
+#include "host/files/FileSeam.h"
+#include "host/files/MediumWorker.h"
+
+#include <QDir>
+#include <cstdio>
+
+int main()
+{
+    const host::Drive drive {u'e', {}, QDir::tempPath()};
+    host::MediumWorker worker;
+    worker.call([&] { host::openDrive(drive); });
+    std::puts("opened on its worker");
+    std::fflush(stdout);
+    host::openDrive(drive);
+    std::puts("opened off its worker");
+    return 0;
+}
