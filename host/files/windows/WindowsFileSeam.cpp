@@ -499,7 +499,7 @@ private:
     void park()
     {
         skipOnFailure([&] {
-            parked.reset(openExisting(joined(finalName(folder->get()), aside), FILE_READ_DATA,
+            parked.reset(openExisting(joined(finalName(folder->get().get()), aside), FILE_READ_DATA,
                 NoDeleteSharing, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT));
         });
     }
