@@ -116,7 +116,7 @@ public:
             job->undoIfLate = nullptr;
             lock.relock();
             if (queue.empty())
-                stuck = false;
+                stuck = undoing = false;
             lock.unlock();
             job.reset();
             lock.relock();
@@ -138,6 +138,8 @@ public:
     std::atomic<int> jobs = 0; // in the queue, for the worker to see without the lock
     // A call was given up on: until the worker has run dry, the medium does not answer.
     bool stuck = false;
+    // One of them changes what the medium holds, and is to be undone as it returns.
+    bool undoing = false;
     bool stopping = false;
 };
 
@@ -185,7 +187,9 @@ MediumWorker::~MediumWorker()
     QMutexLocker lock(&state->mutex);
     state->stopping = true;
     state->queued.wakeAll();
-    if (!state->stuck) {
+    // A commit step given up on must still be undone, and what is queued behind it (putting
+    // back the steps before it) done: the window, closed meanwhile, reported the save as failed.
+    if (!state->stuck || state->undoing) {
         lock.unlock();
         thread->wait();
         delete thread;
@@ -219,6 +223,8 @@ bool MediumWorker::handOver(const std::shared_ptr<Job> &job, std::chrono::millis
         return true;
     job->abandoned = true;
     state->stuck = true;
+    if (job->undoIfLate)
+        state->undoing = true;
     return false;
 }
 
@@ -262,11 +268,23 @@ std::shared_ptr<MediumWorker> MediumWorkers::of(const Drive &drive)
     return media.last().worker;
 }
 
+bool MediumWorker::undoingLateStep() const
+{
+    const QMutexLocker lock(&state->mutex);
+    return state->undoing;
+}
+
 void MediumWorkers::keepOnly(const QList<Drive> &drives)
 {
+    finishing.removeIf(
+        [](const std::shared_ptr<MediumWorker> &worker) { return !worker->undoingLateStep(); });
     media.removeIf([&](const Medium &medium) {
-        return std::none_of(drives.cbegin(), drives.cend(),
-            [&](const Drive &drive) { return sameMedium(drive, medium.drive); });
+        if (std::any_of(drives.cbegin(), drives.cend(),
+                [&](const Drive &drive) { return sameMedium(drive, medium.drive); }))
+            return false;
+        if (medium.worker->undoingLateStep())
+            finishing.append(medium.worker);
+        return true;
     });
 }
 

@@ -59,7 +59,8 @@ class MediumWorker
 public:
     MediumWorker();
     // Ends the thread once it is idle; one stuck in a call is not waited for, and ends when
-    // the call returns.
+    // the call returns, unless that call is to be undone as it returns (callUndoingIfLate):
+    // then it is waited for, so that the medium ends as the caller was told.
     ~MediumWorker();
     MediumWorker(const MediumWorker &) = delete;
     MediumWorker &operator=(const MediumWorker &) = delete;
@@ -83,6 +84,9 @@ public:
     // once it is no longer used (closing a file, removing a temporary one). Waited for as a
     // call is, but never when the medium does not answer: then it runs once the medium does.
     void release(std::function<void()> work);
+
+    // Whether a step given up on is still to be undone as it returns.
+    bool undoingLateStep() const;
 
 private:
     class State;
@@ -171,7 +175,8 @@ public:
     // The worker of `drive`'s medium.
     std::shared_ptr<MediumWorker> of(const Drive &drive);
     // Lets go of the workers of media no longer among `drives`: a medium that comes back, or
-    // another one at its place, starts afresh.
+    // another one at its place, starts afresh. One still to undo a late step is kept until it
+    // has, or until these end, which waits for it, so that letting go never waits.
     void keepOnly(const QList<Drive> &drives);
 
 private:
@@ -181,6 +186,7 @@ private:
         std::shared_ptr<MediumWorker> worker;
     };
     QList<Medium> media;
+    QList<std::shared_ptr<MediumWorker>> finishing;
 };
 
 } // namespace host

@@ -105,6 +105,8 @@ private Q_SLOTS:
     void otherMediumAnswersMeanwhile();
     void waitingStrategyServes();
     void workerStuckInACallIsNotWaitedFor();
+    void workerStuckInALateStepUndoesItBeforeItEnds();
+    void droppedWorkerUndoesItsLateStepWithoutWaiting();
     void workersAreOnePerMedium();
     void flushGetsASecondMorePerMiB();
 };
@@ -332,6 +334,53 @@ void TestMediumWorker::workerStuckInACallIsNotWaitedFor()
     QCOMPARE(returned.loadAcquire(), 0);
     gate.open();
     QTRY_COMPARE(returned.loadAcquire(), 1);
+}
+
+void TestMediumWorker::workerStuckInALateStepUndoesItBeforeItEnds()
+{
+    auto worker = std::make_unique<MediumWorker>();
+    Gate gate;
+    QAtomicInt undone = 0;
+    QVERIFY(!testfiles::failureOf([&] {
+        worker->callUndoingIfLate([&] { gate.wait(); }, [&] { undone = 1; }, Short);
+    }).isEmpty());
+    QSemaphore ending;
+    std::unique_ptr<QThread> medium(QThread::create([&] {
+        ending.acquire();
+        // Let the worker be destroyed while its call is still held.
+        QThread::msleep(100);
+        gate.open();
+    }));
+    medium->start();
+    ending.release();
+    worker.reset();
+    QCOMPARE(undone.loadAcquire(), 1);
+    medium->wait();
+}
+
+// A medium that goes from the drive list while a late step on it is still to be undone: letting
+// go of its worker does not wait for it.
+void TestMediumWorker::droppedWorkerUndoesItsLateStepWithoutWaiting()
+{
+    const Drive stick {u'e', u"STICK"_s, u"/media/stick"_s, 7};
+    Gate gate;
+    QAtomicInt returned = 0;
+    QAtomicInt undone = 0;
+    {
+        MediumWorkers workers;
+        QVERIFY(!testfiles::failureOf([&] {
+            workers.of(stick)->callUndoingIfLate(
+                [&] {
+                    gate.wait();
+                    returned = 1;
+                },
+                [&] { undone = 1; }, Short);
+        }).isEmpty());
+        workers.keepOnly({});
+        QCOMPARE(returned.loadAcquire(), 0);
+        gate.open();
+    }
+    QCOMPARE(undone.loadAcquire(), 1);
 }
 
 void TestMediumWorker::workersAreOnePerMedium()
