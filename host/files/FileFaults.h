@@ -72,7 +72,7 @@ public:
     // Before each call on the platform seam, on the medium's worker: `call` names its function.
     void beforeCall(QByteArrayView call)
     {
-        CallFault fault;
+        CallFault fault = CallFault::Error;
         {
             const QMutexLocker lock(&mutex);
             if (!counted.isEmpty() && call != counted)

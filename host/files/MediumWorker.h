@@ -77,8 +77,8 @@ public:
     // queued, so that the medium ends as the caller was told (a commit reported as failed
     // leaves the old files). A failure of `undoIfLate` is its own to handle.
     template<typename Work>
-    std::invoke_result_t<Work &> callUndoingIfLate(
-        Work work, std::function<void()> undoIfLate, std::chrono::milliseconds time = answerTime());
+    std::invoke_result_t<Work &> callUndoingIfLate(Work work,
+        const std::function<void()> &undoIfLate, std::chrono::milliseconds time = answerTime());
 
     // Runs `work` after everything queued: what is left to do with an object of the medium
     // once it is no longer used (closing a file, removing a temporary one). Waited for as a
@@ -124,7 +124,7 @@ std::invoke_result_t<Work &> MediumWorker::call(Work work, std::chrono::millisec
 
 template<typename Work>
 std::invoke_result_t<Work &> MediumWorker::callUndoingIfLate(
-    Work work, std::function<void()> undoIfLate, std::chrono::milliseconds time)
+    Work work, const std::function<void()> &undoIfLate, std::chrono::milliseconds time)
 {
     using Result = std::invoke_result_t<Work &>;
     using Kept = std::conditional_t<std::is_void_v<Result>, bool, Result>;
@@ -159,7 +159,7 @@ std::invoke_result_t<Work &> MediumWorker::callUndoingIfLate(
     };
 
     const auto job = std::make_shared<Call>(std::move(work));
-    job->undoIfLate = std::move(undoIfLate);
+    job->undoIfLate = undoIfLate;
     if (!handOver(job, time))
         throw NotAnswering();
     if (job->failure)

@@ -3,8 +3,10 @@
 #include "TestFiles.h"
 #include "editor/Editor.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QTest>
+#include <QThread>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -14,7 +16,7 @@ namespace {
 
 // Long enough for any call meant to answer; a held call is given up on after Short.
 constexpr auto Generous = 30s;
-constexpr auto Short = 50ms;
+constexpr auto Short = 20ms;
 
 const QByteArray OldAutorun = "[autorun]\r\nopen=old.exe\r\nicon=Autorunc.ico\r\n";
 const QByteArray OldIcon = "old icon";
@@ -164,7 +166,10 @@ void TestFaultSweep::eachCallFailing()
 
     host::setAnswerTime(Generous);
     host.fileFaults().letGo();
-    QTRY_VERIFY(host.answering());
+    // The worker catches up within moments; a poll this fine keeps the sweep short.
+    for (QDeadlineTimer patience(Generous); !host.answering() && !patience.hasExpired();)
+        QThread::msleep(1);
+    QVERIFY(host.answering());
     const QByteArray autorun = host.fileOnC(u"autorun.inf"_s);
     const QByteArray icon = host.fileOnC(u"Autorunc.ico"_s);
     switch (operation) {

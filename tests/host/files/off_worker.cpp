@@ -8,12 +8,17 @@
 
 int main()
 {
-    const host::Drive drive {u'e', {}, QDir::tempPath()};
-    host::MediumWorker worker;
-    worker.call([&] { host::openDrive(drive); });
-    std::puts("opened on its worker");
-    std::fflush(stdout);
-    host::openDrive(drive);
-    std::puts("opened off its worker");
+    try {
+        const host::Drive drive {u'e', {}, QDir::tempPath()};
+        host::MediumWorker worker;
+        worker.call([&] { host::openDrive(drive); });
+        std::puts("opened on its worker");
+        std::fflush(stdout);
+        host::openDrive(drive);
+        std::puts("opened off its worker");
+    } catch (const host::Failure &failure) {
+        std::printf("%s\n", failure.what());
+        return 1;
+    }
     return 0;
 }
