@@ -44,11 +44,6 @@ template<typename Ready> bool spinUntil(Ready ready, qint64 nanoseconds)
 
 } // namespace
 
-bool onMediumWorker()
-{
-    return isMediumWorker;
-}
-
 void expectMediumWorker()
 {
 #ifdef TARNWICK_CHECK_MEDIUM_THREAD
