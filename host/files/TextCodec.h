@@ -1,7 +1,7 @@
 #pragma once
 
-#include "host/Host.h"
 #include "host/files/FileSeam.h"
+#include "host/Host.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
