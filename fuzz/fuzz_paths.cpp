@@ -13,6 +13,7 @@
 #include "host/files/DriveFiles.h"
 #include "host/files/Entry.h"
 #include "host/files/StagedReplacement.h"
+#include "host/files/WorkerSeam.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -117,12 +118,19 @@ const host::Drive *driveOf(const QString &drivePath)
     return nullptr;
 }
 
+// DrivePaths::existing, on the medium's worker as the program makes every call on a medium.
+QString existingOnWorker(const QString &drivePath)
+{
+    return fixture->files.lookAt(
+        drivePath, [drivePath](const host::DrivePaths &now) { return now.existing(drivePath); });
+}
+
 // Whatever a mapping returns lies on the drive the path names.
 void checkExisting(const QString &drivePath)
 {
     QString mapped;
     try {
-        mapped = fixture->paths.existing(drivePath);
+        mapped = existingOnWorker(drivePath);
     } catch (const host::Failure &) {
         return;
     }
@@ -147,7 +155,7 @@ void checkFound(const QString &drivePath)
     FUZZ_CHECK(drive && driveOf(found) == drive, drivePath << "found as" << found);
     const auto existing = [](const QString &path) {
         try {
-            return QFileInfo(fixture->paths.existing(path)).canonicalFilePath();
+            return QFileInfo(existingOnWorker(path)).canonicalFilePath();
         } catch (const host::Failure &) {
             return QString();
         }
@@ -179,8 +187,9 @@ void checkForWriting(const QString &drivePath)
     try {
         const host::DrivePaths::Location location = fixture->paths.locate(drivePath);
         auto listings = std::make_shared<host::Listings>();
+        static const auto worker = std::make_shared<host::MediumWorker>();
         const host::Entry entry = host::writableEntry(
-            *host::openDrive(location.drive, listings), listings, location.names);
+            *host::openDriveOn(worker, location.drive, listings), listings, location.names);
         QStringList names {location.drive.mountPoint};
         for (const host::Name &name : entry.found.names)
             names << host::shownName(name);

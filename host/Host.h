@@ -41,7 +41,8 @@ class PendingReplacement;
 
 // Puts the files in place as one step, in their order (a null one counts as none): when one
 // fails, those put in place before it are undone, so every old file holds its old bytes again,
-// and the failure is thrown.
+// and the failure is thrown; one that does not answer is undone as it returns, however late.
+// Once all are in place the old files are removed, which never fails the step.
 void commitTogether(std::initializer_list<PendingReplacement *> files);
 
 // A new file that replaces an old one as a whole. Its bytes wait beside the old one, complete

@@ -62,7 +62,10 @@ QString QtHost::currentDrive() const
 
 void QtHost::showOpen(OpenDialog &dialog)
 {
-    showOpenDialog(dialog, drivePaths());
+    showOpenDialog(dialog, drivePaths(),
+        [this](const QString &drivePath, const std::function<QString(const DrivePaths &)> &look) {
+            return lookAt(drivePath, look);
+        });
 }
 
 void QtHost::openReadme()

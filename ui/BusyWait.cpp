@@ -90,7 +90,9 @@ bool BusyWait::waitFor(host::PendingAnswer &answer, QDeadlineTimer deadline)
 
     beforePainting();
     QEventLoop loop;
-    QTimer expiry;
+    // Named, so that a test reads the figure without waiting for it.
+    QTimer expiry(this);
+    expiry.setObjectName(QStringLiteral("answerDeadline"));
     expiry.setSingleShot(true);
     connect(&expiry, &QTimer::timeout, &loop, &QEventLoop::quit);
     expiry.start(int(std::min<qint64>(deadline.remainingTime(), std::numeric_limits<int>::max())));

@@ -47,7 +47,8 @@ public:
     Location locateForReading(const QString &path) const;
 
     // The platform path of an existing file or folder, resolved beneath its drive's root at
-    // this moment, for a dialog to start in; nothing may be opened by it later.
+    // this moment, for a dialog to start in; nothing may be opened by it later. A call on the
+    // medium: made on its worker (DriveFiles::lookAt).
     QString existing(const QString &drivePath) const;
 
 private:

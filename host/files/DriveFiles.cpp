@@ -96,7 +96,7 @@ DriveFiles::Located DriveFiles::rootOf(DrivePaths::Location location)
     Opened &drive = opened[{location.drive.letter, location.drive.mountPoint}];
     if (!drive.root) {
         drive.listings = std::make_shared<Listings>();
-        drive.root = openDriveOn(workers.of(location.drive), location.drive, drive.listings);
+        drive.root = openDriveOn(workers.of(location.drive), location.drive, drive.listings, armed);
     }
     return {location.drive, *drive.root, drive.listings, std::move(location.names)};
 }
@@ -168,6 +168,13 @@ std::optional<Drive> DriveFiles::medium(const QString &driveEntry) const
         = startsWithDrive(driveEntry) ? paths.withLetter(driveEntry[0]) : nullptr)
         return *drive;
     return std::nullopt;
+}
+
+QString DriveFiles::lookAt(
+    const QString &drivePath, std::function<QString(const DrivePaths &)> look)
+{
+    const Drive drive = paths.locateForReading(drivePath).drive;
+    return workers.of(drive)->call([now = paths, look = std::move(look)] { return look(now); });
 }
 
 QImage DriveFiles::loadPicture(const QString &path)

@@ -39,6 +39,10 @@ public:
     QString fromNativePath(const QString &text);
     QImage loadPicture(const QString &path);
     std::optional<Drive> medium(const QString &driveEntry) const;
+    // Runs `look` on the worker of the medium `drivePath` lies on, with the drives as they are
+    // now: for the Open dialog's start (LookAtMedium). Throws what `look` throws, NotAnswering
+    // where the medium does not answer.
+    QString lookAt(const QString &drivePath, std::function<QString(const DrivePaths &)> look);
 
     // Host::Hold: while one lasts, each drive's root is opened once and kept, and each letter
     // means the medium it meant when the hold began. Each service call holds the drives too.

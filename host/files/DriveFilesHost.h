@@ -32,10 +32,17 @@ protected:
     const QList<Drive> &drives() const { return files.drives(); }
     // For the Open dialog, which shows platform paths.
     const DrivePaths &drivePaths() const { return files.drivePaths(); }
+    // For the Open dialog's start: `look` on the worker of `drivePath`'s medium.
+    QString lookAt(const QString &drivePath, std::function<QString(const DrivePaths &)> look)
+    {
+        return files.lookAt(drivePath, std::move(look));
+    }
 
     // For the tests' host only: the `nth` commit of a new file from now on fails with
     // `failure` (FileFaults).
     void failCommit(int nth, const Failure &failure) { files.faults().failCommit(nth, failure); }
+    // For the tests' host only: the faults the platform seam's calls meet (FileFaults).
+    FileFaults &fileFaults() { return files.faults(); }
 
     void beginHold() override { files.beginHold(); }
     void endHold() override { files.endHold(); }

@@ -36,16 +36,29 @@ Entry entryAt(OpenedDrive &root, std::shared_ptr<Listings> listings, const PathN
 {
     if (names.isEmpty())
         throw Failure(QString::fromLatin1(NotRegularFile));
-    Entry entry {root.folder(names.first(names.size() - 1)), std::move(listings), names.last(), {}};
+    Entry entry {
+        root.folder(names.first(names.size() - 1)), std::move(listings), names.last(), {}, {}};
     Folder &folder = *entry.found.folder;
     const auto list = [&folder] { return folder.list(); };
-    QList<Name> spellings = entry.listings->spellingsOf(folder.identity(), entry.name, list);
+    const auto spellingsOf = [&] {
+        try {
+            return entry.listings->spellingsOf(folder.identity(), entry.name, list);
+        } catch (const NotAnswering &) {
+            throw;
+        } catch (const Failure &failure) {
+            entry.unlisted = failure.description();
+            return QList<Name>();
+        }
+    };
+    QList<Name> spellings = spellingsOf();
     const EntryStatus exact = folder.status(entry.name);
+    if (entry.unlisted)
+        return entry;
     if (exact.kind != EntryKind::Missing) {
         if (!spellings.contains(entry.name)) {
             // Listed before the name came, or listed under another spelling: list it anew.
             entry.listings->forget(folder.identity());
-            spellings = entry.listings->spellingsOf(folder.identity(), entry.name, list);
+            spellings = spellingsOf();
             if (!spellings.isEmpty() && !spellings.contains(entry.name))
                 entry.name = listedSpelling(folder, exact, spellings, entry.name);
         }
@@ -67,8 +80,12 @@ Entry entryAt(OpenedDrive &root, std::shared_ptr<Listings> listings, const PathN
 Entry writableEntry(OpenedDrive &root, std::shared_ptr<Listings> listings, const PathNames &names)
 {
     Entry entry = entryAt(root, std::move(listings), names);
-    if (entry.found.folder->status(entry.name).kind == EntryKind::Directory)
+    const EntryKind kind = entry.found.folder->status(entry.name).kind;
+    if (kind == EntryKind::Directory)
         throw Failure(QString::fromLatin1(NotRegularFile));
+    // Another spelling may be there, which a new file would only stand beside.
+    if (kind == EntryKind::Missing && entry.unlisted)
+        throw Failure(*entry.unlisted);
     return entry;
 }
 
@@ -77,6 +94,8 @@ void removeEntry(const Entry &entry)
     Folder &folder = *entry.found.folder;
     switch (folder.status(entry.name).kind) {
     case EntryKind::Missing:
+        if (entry.unlisted)
+            throw Failure(*entry.unlisted);
         throw Failure::noSuchFile();
     case EntryKind::Directory:
     case EntryKind::Other:

@@ -18,13 +18,17 @@ struct Entry
     Name name;
     // The other entries of the folder whose names match `name` case-insensitively.
     QList<Name> otherSpellings;
+    // Why the folder could not be listed, where it could not: the other spellings are then
+    // unknown, and a missing `name` fails with this rather than as a name that is not there.
+    std::optional<QString> unlisted;
 };
 
 // The entry that `names` lead to beneath `root`: in the folder that all but the last name lead
 // to, the spelling of the last name to act on. That is the exact one where it exists (also
 // when the folder was listed before it came); on a medium that folds case itself, such as
 // FAT, as the folder lists that file; else the first in byte order of those there that match
-// it case-insensitively; else the name as given. No names (the root) fail with NotRegularFile.
+// it case-insensitively; else the name as given (also where the folder cannot be listed).
+// No names (the root) fail with NotRegularFile.
 Entry entryAt(OpenedDrive &root, std::shared_ptr<Listings> listings, const PathNames &names);
 
 // The same, to write a file to: a folder there fails with NotRegularFile.

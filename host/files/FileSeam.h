@@ -30,6 +30,12 @@ namespace host {
 // - Names are the bytes the medium stores (Names.h) and are acted on exactly; matching a name
 //   case-insensitively is done above the seam, from the folder's listing.
 // - Nothing but a regular file is ever read.
+//
+// Which calls may throw NotAnswering: the file services reach this seam only through the
+// medium's worker (WorkerSeam.h), so every function below that is not a destructor may throw
+// NotAnswering there, besides its own failures, and that failure means the call may still land:
+// commit() is then undone as it returns, undo() and settle() go on regardless and throw nothing
+// through the worker. Destructors never throw: closing and removing are queued on the worker.
 
 // How many bytes the services above ask of a file at a time: a copy, a picture, lines.
 inline constexpr qsizetype ReadChunkSize = qsizetype(64) * 1024;

@@ -1,5 +1,7 @@
 #include "host/files/MediumWorker.h"
 
+#include "host/files/MediumThread.h"
+
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QThread>
@@ -22,6 +24,7 @@ constexpr qint64 WorkerSpinNanoseconds = 100'000;
 
 std::atomic<qint64> answerMilliseconds {DefaultAnswerTime.count()};
 std::atomic<AnswerWaiting *> waitingStrategy {nullptr};
+thread_local bool isMediumWorker = false;
 
 // Whether `ready` holds within `nanoseconds`, checked without sleeping.
 template<typename Ready> bool spinUntil(Ready ready, qint64 nanoseconds)
@@ -40,6 +43,14 @@ template<typename Ready> bool spinUntil(Ready ready, qint64 nanoseconds)
 }
 
 } // namespace
+
+void expectMediumWorker()
+{
+#ifdef TARNWICK_CHECK_MEDIUM_THREAD
+    if (!isMediumWorker)
+        qFatal("A call on a medium was made off the medium's worker");
+#endif
+}
 
 std::chrono::milliseconds answerTime()
 {
@@ -89,12 +100,19 @@ public:
             if (job->wake)
                 job->wake();
             answered.wakeAll();
-            if (queue.empty())
-                stuck = false;
             const bool abandoned = job->abandoned;
             lock.unlock();
-            if (abandoned)
+            if (abandoned) {
+                // Before the next job: nothing else may see what the late step did.
+                if (job->undoIfLate)
+                    job->undoIfLate();
                 job->discard();
+            }
+            job->undoIfLate = nullptr;
+            lock.relock();
+            if (queue.empty())
+                stuck = undoing = false;
+            lock.unlock();
             job.reset();
             lock.relock();
         }
@@ -115,6 +133,8 @@ public:
     std::atomic<int> jobs = 0; // in the queue, for the worker to see without the lock
     // A call was given up on: until the worker has run dry, the medium does not answer.
     bool stuck = false;
+    // One of them changes what the medium holds, and is to be undone as it returns.
+    bool undoing = false;
     bool stopping = false;
 };
 
@@ -149,7 +169,10 @@ private:
 
 MediumWorker::MediumWorker()
     : state(std::make_shared<State>())
-    , thread(QThread::create([state = state] { state->runJobs(); }))
+    , thread(QThread::create([state = state] {
+        isMediumWorker = true;
+        state->runJobs();
+    }))
 {
     thread->start();
 }
@@ -159,7 +182,9 @@ MediumWorker::~MediumWorker()
     QMutexLocker lock(&state->mutex);
     state->stopping = true;
     state->queued.wakeAll();
-    if (!state->stuck) {
+    // A commit step given up on must still be undone, and what is queued behind it (putting
+    // back the steps before it) done: the window, closed meanwhile, reported the save as failed.
+    if (!state->stuck || state->undoing) {
         lock.unlock();
         thread->wait();
         delete thread;
@@ -193,6 +218,8 @@ bool MediumWorker::handOver(const std::shared_ptr<Job> &job, std::chrono::millis
         return true;
     job->abandoned = true;
     state->stuck = true;
+    if (job->undoIfLate)
+        state->undoing = true;
     return false;
 }
 
@@ -236,11 +263,23 @@ std::shared_ptr<MediumWorker> MediumWorkers::of(const Drive &drive)
     return media.last().worker;
 }
 
+bool MediumWorker::undoingLateStep() const
+{
+    const QMutexLocker lock(&state->mutex);
+    return state->undoing;
+}
+
 void MediumWorkers::keepOnly(const QList<Drive> &drives)
 {
+    finishing.removeIf(
+        [](const std::shared_ptr<MediumWorker> &worker) { return !worker->undoingLateStep(); });
     media.removeIf([&](const Medium &medium) {
-        return std::none_of(drives.cbegin(), drives.cend(),
-            [&](const Drive &drive) { return sameMedium(drive, medium.drive); });
+        if (std::any_of(drives.cbegin(), drives.cend(),
+                [&](const Drive &drive) { return sameMedium(drive, medium.drive); }))
+            return false;
+        if (medium.worker->undoingLateStep())
+            finishing.append(medium.worker);
+        return true;
     });
 }
 

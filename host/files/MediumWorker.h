@@ -59,7 +59,8 @@ class MediumWorker
 public:
     MediumWorker();
     // Ends the thread once it is idle; one stuck in a call is not waited for, and ends when
-    // the call returns.
+    // the call returns, unless that call is to be undone as it returns (callUndoingIfLate):
+    // then it is waited for, so that the medium ends as the caller was told.
     ~MediumWorker();
     MediumWorker(const MediumWorker &) = delete;
     MediumWorker &operator=(const MediumWorker &) = delete;
@@ -71,10 +72,21 @@ public:
     template<typename Work>
     std::invoke_result_t<Work &> call(Work work, std::chrono::milliseconds time = answerTime());
 
+    // As call(), for a step that changes what the medium holds: where the step returns after
+    // it was given up on, the worker runs `undoIfLate` as it returns, before anything else
+    // queued, so that the medium ends as the caller was told (a commit reported as failed
+    // leaves the old files). A failure of `undoIfLate` is its own to handle.
+    template<typename Work>
+    std::invoke_result_t<Work &> callUndoingIfLate(Work work,
+        const std::function<void()> &undoIfLate, std::chrono::milliseconds time = answerTime());
+
     // Runs `work` after everything queued: what is left to do with an object of the medium
     // once it is no longer used (closing a file, removing a temporary one). Waited for as a
     // call is, but never when the medium does not answer: then it runs once the medium does.
     void release(std::function<void()> work);
+
+    // Whether a step given up on is still to be undone as it returns.
+    bool undoingLateStep() const;
 
 private:
     class State;
@@ -93,6 +105,7 @@ private:
         std::atomic<bool> done = false;
         bool abandoned = false;
         std::function<void()> wake;
+        std::function<void()> undoIfLate;
     };
 
     // Queues `job` and waits for it; false when the medium did not answer in time, or does not
@@ -105,6 +118,13 @@ private:
 
 template<typename Work>
 std::invoke_result_t<Work &> MediumWorker::call(Work work, std::chrono::milliseconds time)
+{
+    return callUndoingIfLate(std::move(work), nullptr, time);
+}
+
+template<typename Work>
+std::invoke_result_t<Work &> MediumWorker::callUndoingIfLate(
+    Work work, const std::function<void()> &undoIfLate, std::chrono::milliseconds time)
 {
     using Result = std::invoke_result_t<Work &>;
     using Kept = std::conditional_t<std::is_void_v<Result>, bool, Result>;
@@ -139,6 +159,7 @@ std::invoke_result_t<Work &> MediumWorker::call(Work work, std::chrono::millisec
     };
 
     const auto job = std::make_shared<Call>(std::move(work));
+    job->undoIfLate = undoIfLate;
     if (!handOver(job, time))
         throw NotAnswering();
     if (job->failure)
@@ -154,7 +175,8 @@ public:
     // The worker of `drive`'s medium.
     std::shared_ptr<MediumWorker> of(const Drive &drive);
     // Lets go of the workers of media no longer among `drives`: a medium that comes back, or
-    // another one at its place, starts afresh.
+    // another one at its place, starts afresh. One still to undo a late step is kept until it
+    // has, or until these end, which waits for it, so that letting go never waits.
     void keepOnly(const QList<Drive> &drives);
 
 private:
@@ -164,6 +186,7 @@ private:
         std::shared_ptr<MediumWorker> worker;
     };
     QList<Medium> media;
+    QList<std::shared_ptr<MediumWorker>> finishing;
 };
 
 } // namespace host

@@ -78,11 +78,14 @@ size_t qHash(const FileIdentity &identity, size_t seed)
     return qHashMulti(seed, identity.volume, identity.file);
 }
 
-const Listings::Listing &Listings::listingOf(const FileIdentity &folder, const List &list)
+Listings::Listing Listings::listingOf(const FileIdentity &folder, const List &list)
 {
-    auto listing = byFolder.find(folder);
-    if (listing != byFolder.end())
-        return *listing;
+    {
+        const QMutexLocker lock(&mutex);
+        const auto listing = byFolder.constFind(folder);
+        if (listing != byFolder.cend())
+            return *listing;
+    }
     Listing fresh;
     fresh.names = list();
     std::sort(fresh.names.begin(), fresh.names.end());
@@ -92,12 +95,26 @@ const Listings::Listing &Listings::listingOf(const FileIdentity &folder, const L
         else
             fresh.withoutKey.insert(name);
     }
-    return *byFolder.emplace(folder, std::move(fresh));
+    const QMutexLocker lock(&mutex);
+    byFolder.insert(folder, fresh);
+    return fresh;
+}
+
+bool Listings::isListed(const FileIdentity &folder) const
+{
+    const QMutexLocker lock(&mutex);
+    return byFolder.contains(folder);
+}
+
+void Listings::forget(const FileIdentity &folder)
+{
+    const QMutexLocker lock(&mutex);
+    byFolder.remove(folder);
 }
 
 QList<Name> Listings::spellingsOf(const FileIdentity &folder, const Name &name, const List &list)
 {
-    const Listing &listing = listingOf(folder, list);
+    const Listing listing = listingOf(folder, list);
     if (const std::optional<QString> key = caseKey(name))
         return listing.byKey.value(*key);
     return listing.withoutKey.contains(name) ? QList<Name> {name} : QList<Name> {};

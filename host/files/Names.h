@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QSet>
 #include <QString>
 #include <QStringView>
@@ -51,9 +52,9 @@ size_t qHash(const FileIdentity &identity, size_t seed = 0);
 // is listed at most once, and again only after the services themselves renamed or removed an
 // entry there, or found a name that a listing taken earlier lacks (forget()). On a FAT medium
 // every lookup of a missing name reads the whole folder; a listing read once answers them all.
-// The platform's resolution uses them on the medium's worker, the layers above on their own
-// thread, never both at once: above, each use takes the folder's identity() first, a call on
-// the worker, which fails at once while a call given up on may still be using them there.
+// The platform's resolution uses them on the medium's worker and the layers above on their own
+// thread, a call given up on maybe still at work there: a lock keeps them whole, and a folder is
+// listed outside it, so that no thread waits on a medium while holding it.
 class Listings
 {
 public:
@@ -65,8 +66,8 @@ public:
     QList<Name> spellingsOf(const FileIdentity &folder, const Name &name, const List &list);
     // Every name in the folder.
     QList<Name> namesIn(const FileIdentity &folder, const List &list);
-    bool isListed(const FileIdentity &folder) const { return byFolder.contains(folder); }
-    void forget(const FileIdentity &folder) { byFolder.remove(folder); }
+    bool isListed(const FileIdentity &folder) const;
+    void forget(const FileIdentity &folder);
 
 private:
     struct Listing
@@ -76,8 +77,10 @@ private:
         QSet<Name> withoutKey; // the others, which match only themselves
     };
 
-    const Listing &listingOf(const FileIdentity &folder, const List &list);
+    // A copy, which shares the listing's data.
+    Listing listingOf(const FileIdentity &folder, const List &list);
 
+    mutable QMutex mutex;
     QHash<FileIdentity, Listing> byFolder;
 };
 

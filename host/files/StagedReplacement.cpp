@@ -77,21 +77,25 @@ void StagedReplacement::undo() noexcept
     file.reset();
 }
 
+// The save has succeeded by now: whatever fails here, or does not answer, only leaves an old
+// copy or a second spelling, which the next save clears.
 void StagedReplacement::settle() noexcept
 {
     skipOnFailure([&] { file->settle(); });
     file.reset();
-    Folder &folder = *destination.found.folder;
-    // On a case-insensitive medium another spelling may be the very file just put in place.
-    const std::optional<FileIdentity> placed = folder.status(destination.name).identity;
-    for (const Name &spelling : destination.otherSpellings) {
-        skipOnFailure([&] {
-            const EntryStatus there = folder.status(spelling);
-            if ((there.kind == EntryKind::RegularFile || there.kind == EntryKind::Link)
-                && there.identity != placed)
-                folder.remove(spelling);
-        });
-    }
+    skipOnFailure([&] {
+        Folder &folder = *destination.found.folder;
+        // On a case-insensitive medium another spelling may be the very file just put in place.
+        const std::optional<FileIdentity> placed = folder.status(destination.name).identity;
+        for (const Name &spelling : destination.otherSpellings) {
+            skipOnFailureWhileAnswering([&] {
+                const EntryStatus there = folder.status(spelling);
+                if ((there.kind == EntryKind::RegularFile || there.kind == EntryKind::Link)
+                    && there.identity != placed)
+                    folder.remove(spelling);
+            });
+        }
+    });
 }
 
 } // namespace host

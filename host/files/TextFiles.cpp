@@ -2,6 +2,7 @@
 
 #include "host/files/StagedReplacement.h"
 #include "host/files/TextCodec.h"
+#include "host/files/WorkerSeam.h"
 
 #include <QFileInfo>
 #include <optional>
@@ -87,7 +88,8 @@ OpenedFolder openFolderOf(const QString &path)
 {
     const QFileInfo file(path);
     auto listings = std::make_shared<Listings>();
-    auto root = openDrive(Drive {QChar(), QString(), file.path()}, listings);
+    auto root = openDriveOn(
+        std::make_shared<MediumWorker>(), Drive {QChar(), QString(), file.path()}, listings);
     return {std::move(listings), std::move(root), PathNames {nameOf(file.fileName())}};
 }
 

@@ -13,8 +13,8 @@ namespace host {
 std::unique_ptr<TextReader> textReader(std::unique_ptr<InputFile> file);
 std::unique_ptr<TextWriter> textWriter(Entry entry, std::shared_ptr<FileFaults> faults);
 
-// The same at a platform path, whose folder stands for a drive's root: for tests and
-// benchmarks of the text rules on real files.
+// The same at a platform path, whose folder stands for a drive's root, on a worker of its own:
+// for tests and benchmarks of the text rules on real files.
 std::unique_ptr<TextReader> openTextReader(const QString &path);
 std::unique_ptr<TextWriter> openTextWriter(const QString &path);
 

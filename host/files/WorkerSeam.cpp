@@ -74,28 +74,28 @@ public:
 
     void flush() override
     {
-        worker->call([file = file] { file->flush(); }, flushTime());
+        worker->call([file = file] { file->flush(); }, flushTime(written));
     }
+    // A commit that answers after it was given up on is undone there and then: the caller has
+    // been told that it failed.
     void commit() override
     {
-        worker->call([file = file] { file->commit(); });
+        worker->callUndoingIfLate([file = file] { file->commit(); },
+            [file = file] { skipOnFailure([&] { file->undo(); }); });
     }
+    // Putting the old file back, and removing it once the new one is in place, are done
+    // whether or not the medium answers now: behind a call given up on, they wait for it and
+    // are done as it returns, before anything else. What fails there stays for the next save.
     void undo() override
     {
-        worker->call([file = file] { file->undo(); });
+        worker->release([file = file] { skipOnFailure([&] { file->undo(); }); });
     }
     void settle() override
     {
-        worker->call([file = file] { file->settle(); });
+        worker->release([file = file] { skipOnFailure([&] { file->settle(); }); });
     }
 
 private:
-    // A flush writes out what the medium has not written yet, at worst all of it.
-    std::chrono::milliseconds flushTime() const
-    {
-        return answerTime() + std::chrono::milliseconds(written * 1000 / FlushBytesPerSecond);
-    }
-
     Worker worker;
     std::shared_ptr<Replacement> file;
     qint64 written = 0;
@@ -199,12 +199,21 @@ private:
 
 } // namespace
 
-std::unique_ptr<OpenedDrive> openDriveOn(
-    std::shared_ptr<MediumWorker> worker, const Drive &drive, std::shared_ptr<Listings> listings)
+std::chrono::milliseconds flushTime(qint64 written)
 {
-    std::shared_ptr<OpenedDrive> root = worker->call([drive, listings = std::move(listings)] {
-        return std::shared_ptr<OpenedDrive>(openDrive(drive, listings));
-    });
+    return answerTime() + std::chrono::milliseconds(written * 1000 / FlushBytesPerSecond);
+}
+
+std::unique_ptr<OpenedDrive> openDriveOn(std::shared_ptr<MediumWorker> worker, const Drive &drive,
+    std::shared_ptr<Listings> listings, std::shared_ptr<FileFaults> faults)
+{
+    std::shared_ptr<OpenedDrive> root
+        = worker->call([drive, listings = std::move(listings), faults = std::move(faults)] {
+              if (!faults || !faults->countsCalls())
+                  return std::shared_ptr<OpenedDrive>(openDrive(drive, listings));
+              faults->beforeCall("openDrive");
+              return std::shared_ptr<OpenedDrive>(withFaults(openDrive(drive, listings), faults));
+          });
     return std::make_unique<WorkerDrive>(std::move(worker), std::move(root));
 }
 

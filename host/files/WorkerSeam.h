@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/files/FileFaults.h"
 #include "host/files/FileSeam.h"
 #include "host/files/MediumWorker.h"
 
@@ -12,8 +13,12 @@ namespace host {
 // a long copy that keeps going never fails while a call that hangs does, with DriveDoesNotAnswer. A
 // call given up on keeps the objects it works on until it returns, and what the caller's failure
 // path then does with them is done after it. The folders are listed through `listings`, as
-// openDrive() lists them.
-std::unique_ptr<OpenedDrive> openDriveOn(
-    std::shared_ptr<MediumWorker> worker, const Drive &drive, std::shared_ptr<Listings> listings);
+// openDrive() lists them; the calls meet the `faults` a test arms.
+// How long a flush of a file with `written` bytes may take: answerTime() and a second more per
+// MiB, since it may have all of them still to write.
+std::chrono::milliseconds flushTime(qint64 written);
+
+std::unique_ptr<OpenedDrive> openDriveOn(std::shared_ptr<MediumWorker> worker, const Drive &drive,
+    std::shared_ptr<Listings> listings, std::shared_ptr<FileFaults> faults = nullptr);
 
 } // namespace host

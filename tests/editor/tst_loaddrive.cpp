@@ -72,6 +72,7 @@ private Q_SLOTS:
     void load();
     void clearsWhatThePreviousDriveShowed();
     void readsAnUpperCaseFileName();
+    void showsTenUnknownLinesAndCountsTheRest_data();
     void showsTenUnknownLinesAndCountsTheRest();
     void cutsALongUnknownLine();
     void keyLineLongerThanAnyPathIsUnknown_data();
@@ -206,18 +207,31 @@ void TestLoadDrive::readsAnUpperCaseFileName()
     QCOMPARE(fields.run(), u"setup.exe"_s);
 }
 
+void TestLoadDrive::showsTenUnknownLinesAndCountsTheRest_data()
+{
+    QTest::addColumn<int>("unknownLines");
+    QTest::addColumn<QString>("countBox"); // none where all were shown
+
+    QTest::newRow("twenty-five") << 25 << u"15 more unknown lines were not shown."_s;
+    QTest::newRow("eleven") << 11 << u"1 more unknown lines were not shown."_s;
+    QTest::newRow("exactly ten, all shown") << 10 << QString();
+}
+
 void TestLoadDrive::showsTenUnknownLinesAndCountsTheRest()
 {
+    QFETCH(int, unknownLines);
+    QFETCH(QString, countBox);
     FakeHost host;
     addDrives(host);
     QByteArray file;
     QStringList expected;
-    for (int line = 1; line <= 25; ++line) {
+    for (int line = 1; line <= unknownLines; ++line) {
         file += "what=" + QByteArray::number(line) + "\r\n";
         if (line <= 10)
             expected << u"Unknown line: 'what=%1"_s.arg(line);
     }
-    expected << u"15 more unknown lines were not shown."_s;
+    if (!countBox.isEmpty())
+        expected << countBox;
     host.writeFile(u'c', u"autorun.inf"_s, file + "open=last.exe\r\n");
     FakeFields fields(u"c: [x]"_s);
 

@@ -38,6 +38,8 @@ public:
     // The `nth` commit of a new file from now on fails with `failure`, as a file mounted over
     // autorun.inf or an immutable flag makes one fail.
     using host::DriveFilesHost::failCommit;
+    // The n-th call on the platform seam failing, not answering or answering late.
+    using host::DriveFilesHost::fileFaults;
 
     // Scripts, taken in order.
     void answerQuestion(bool yes) { questionAnswers.enqueue(yes); }

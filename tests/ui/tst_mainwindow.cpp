@@ -1,6 +1,8 @@
 #include "FakeHost.h"
 #include "TestFiles.h"
 #include "TestWindows.h"
+#include "ui/BusyWait.h"
+#include "ui/HandlerGuard.h"
 #include "ui/MainWindow.h"
 
 #include <QAbstractItemView>
@@ -167,6 +169,7 @@ private Q_SLOTS:
     void cleanup();
 
     void mainWindow();
+    void waitEndsAtTheDeadline();
     void layout_data();
     void layout();
     void previewDescribesIconPath();
@@ -845,6 +848,7 @@ void TestMainWindow::deviceToldLater_data()
     QTest::newRow("told, unknown, told again") << QList<quint64> {0, 7, 0, 7} << true;
     QTest::newRow("another device") << QList<quint64> {7, 8} << false;
     QTest::newRow("unknown between two devices") << QList<quint64> {7, 0, 8} << false;
+    QTest::newRow("told once listed, then another device") << QList<quint64> {0, 7, 8} << false;
 }
 
 // A medium that tells its device only after it has been listed is the same medium: the
@@ -864,6 +868,38 @@ void TestMainWindow::deviceToldLater()
         system->setDevice(u'e', device);
     QCOMPARE(window->drive(), kept ? u"e: [STICK]"_s : u"c:"_s);
     QCOMPARE(window->run(), kept ? u"typed.exe"_s : u"c.exe"_s);
+}
+
+namespace {
+
+// An answer that never comes.
+class NoAnswer : public host::PendingAnswer
+{
+public:
+    bool wait(QDeadlineTimer) override { return false; }
+    void onArrival(std::function<void()>) override { }
+};
+
+} // namespace
+
+// The window waits for a medium until the call's deadline and no longer.
+void TestMainWindow::waitEndsAtTheDeadline()
+{
+    constexpr qint64 Deadline = 600'000; // ms; the test ends the wait long before
+    QDialog window;
+    QPushButton quit(u"&Quit"_s, &window);
+    ui::HandlerGuard guard([] {});
+    ui::BusyWait busy(window, quit, guard, [] {});
+    NoAnswer answer;
+    int waitingFor = -1;
+    QTimer::singleShot(0, &window, [&] {
+        if (const auto *expiry = busy.findChild<QTimer *>(u"answerDeadline"_s))
+            waitingFor = expiry->interval();
+        window.reject(); // closing ends the wait
+    });
+
+    QVERIFY(!busy.waitFor(answer, QDeadlineTimer(Deadline)));
+    QVERIFY2(waitingFor > 0 && waitingFor <= Deadline, QByteArray::number(waitingFor));
 }
 
 QTEST_MAIN(TestMainWindow)

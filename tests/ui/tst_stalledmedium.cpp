@@ -14,12 +14,14 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -135,6 +137,7 @@ private Q_SLOTS:
     void stuckDriveFailsAtOnce();
     void startUpShowsTheWindowWhileItsDriveWaits();
     void startUpDriveGoesNotReady();
+    void closingWhileASaveWaitsLeavesTheOldFile();
     void closingEndsTheProgramWhileACallIsHeld_data();
     void closingEndsTheProgramWhileACallIsHeld();
 
@@ -405,6 +408,37 @@ void TestStalledMedium::startUpDriveGoesNotReady()
     QCOMPARE(window->windowTitle(), u"E: (Stall) - Tarnwick"_s);
     QVERIFY(control(*window, u"NotEnabled"_s)->isVisible());
     QCOMPARE(system->messages, QStringList());
+}
+
+// The window is closed while the new autorun.inf is on its way in, and the program ends (the
+// host goes) before the medium lets the call go: the file it put in place is put back before
+// the program is gone, and nothing of the save stays.
+void TestStalledMedium::closingWhileASaveWaitsLeavesTheOldFile()
+{
+    pick(u'e');
+    window->setRun(u"new.exe"_s);
+    window->setEnabledRun(1);
+    medium.hold(u"rename"_s, u".autorun.inf.*"_s);
+    bool closed = false;
+    whileActing([&] { QTest::mouseClick(control(*window, u"OK"_s), Qt::LeftButton); },
+        [&] {
+            if (medium.holding() && !std::exchange(closed, true))
+                window->reject();
+        });
+    QVERIFY(closed);
+    QVERIFY(medium.holding());
+
+    std::unique_ptr<QThread> later(QThread::create([&] {
+        // The program is ending by then, waiting for the medium.
+        QThread::msleep(200);
+        medium.letGo();
+    }));
+    later->start();
+    window.reset();
+    system.reset();
+    later->wait();
+    QTRY_COMPARE(medium.files(), QStringList {u"autorun.inf"_s});
+    QCOMPARE(medium.file(u"autorun.inf"_s), OldAutorun);
 }
 
 void TestStalledMedium::closingEndsTheProgramWhileACallIsHeld_data()

@@ -3,6 +3,7 @@
 // folder off the drive; its serial port COM9 is a file off the drive.
 #include "host/files/Entry.h"
 #include "host/files/FileSeam.h"
+#include "host/files/MediumWorker.h"
 #include "host/files/StagedReplacement.h"
 #include "host/files/TextFiles.h"
 #include "host/windows/SystemError.h"
@@ -43,12 +44,22 @@ DWORD attributesOf(const QString &path)
     return GetFileAttributesW(host::nativeWide(path).c_str());
 }
 
+// A drive's root opened on a medium's worker, as the program opens it.
+std::unique_ptr<host::OpenedDrive> openOnWorker(
+    const host::Drive &drive, std::shared_ptr<host::Listings> listings = nullptr)
+{
+    static host::MediumWorker worker;
+    if (!listings)
+        listings = std::make_shared<host::Listings>();
+    return worker.call([&] { return host::openDrive(drive, listings); });
+}
+
 // A new file on t: to replace `names`, complete, not yet in place.
 std::unique_ptr<host::StagedReplacement> stageOnT(
     const host::PathNames &names, const QByteArray &bytes)
 {
     auto listings = std::make_shared<host::Listings>();
-    const std::unique_ptr<host::OpenedDrive> drive = host::openDrive(DriveT, listings);
+    const std::unique_ptr<host::OpenedDrive> drive = openOnWorker(DriveT, listings);
     auto file = std::make_unique<host::StagedReplacement>(
         host::writableEntry(*drive, listings, names), std::make_shared<host::FileFaults>());
     file->write(bytes);
@@ -280,7 +291,7 @@ void TestWindowsFiles::linksStayOnTheDrive()
 {
     QFETCH(host::PathNames, names);
     QFETCH(QString, resolved);
-    const std::unique_ptr<host::OpenedDrive> drive = host::openDrive(DriveT);
+    const std::unique_ptr<host::OpenedDrive> drive = openOnWorker(DriveT);
     QString answer;
     const QString failure
         = failureOf([&] { answer = QString::fromUtf8(drive->resolve(names).join('/')); });
@@ -305,7 +316,7 @@ void TestWindowsFiles::readsOnlyFiles()
 {
     QFETCH(host::PathNames, names);
     QFETCH(QString, failure);
-    const std::unique_ptr<host::OpenedDrive> drive = host::openDrive(DriveT);
+    const std::unique_ptr<host::OpenedDrive> drive = openOnWorker(DriveT);
     QCOMPARE(failureOf([&] { drive->openFile(names); }), failure);
 }
 
@@ -336,7 +347,7 @@ void TestWindowsFiles::refusesDevices_data()
 void TestWindowsFiles::refusesDevices()
 {
     QFETCH(host::PathNames, names);
-    const std::unique_ptr<host::OpenedDrive> drive = host::openDrive(DriveT);
+    const std::unique_ptr<host::OpenedDrive> drive = openOnWorker(DriveT);
     const QString notRegular = QString::fromLatin1(host::NotRegularFile);
 
     QCOMPARE(failureOf([&] { drive->openFile(names); }), notRegular);
@@ -359,7 +370,7 @@ void TestWindowsFiles::readsNamesLikeDevices()
     QFile file(folder->filePath(name));
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write("a file") > 0);
     file.close();
-    const std::unique_ptr<host::OpenedDrive> drive = host::openDrive(DriveT);
+    const std::unique_ptr<host::OpenedDrive> drive = openOnWorker(DriveT);
     char bytes[16] = {};
 
     qsizetype got = 0;
@@ -389,7 +400,7 @@ void TestWindowsFiles::refusesDeviceNamespaces()
     QFETCH(QString, root);
 
     QCOMPARE(failureOf([&] {
-        host::openDrive({u't', {}, root, 0});
+        openOnWorker({u't', {}, root, 0});
     }),
         QString::fromLatin1(host::NotRegularFile));
 }

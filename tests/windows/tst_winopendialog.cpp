@@ -3,6 +3,7 @@
 // and confirms, or cancels. The file chosen comes back exactly as the dialog gives it. The
 // drive t: is the test prefix's (wine-prefix.sh).
 #include "host/desktop/OpenDialogBox.h"
+#include "host/files/MediumWorker.h"
 
 #include <QDir>
 #include <QTest>
@@ -84,16 +85,20 @@ void TestWindowsOpenDialog::choosesAFile_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("startName");
     QTest::addColumn<QString>("chosen");
+    QTest::addColumn<bool>("stalled"); // t: does not answer
     QTest::newRow("a whole path, its letter as chosen")
-        << u"t:\\sub\\old.ico"_s << u"T:\\sub\\file.txt"_s << u"old.ico"_s
-        << u"T:\\sub\\file.txt"_s;
+        << u"t:\\sub\\old.ico"_s << u"T:\\sub\\file.txt"_s << u"old.ico"_s << u"T:\\sub\\file.txt"_s
+        << false;
     QTest::newRow("a whole path, lower case") << u"T:\\sub\\old.ico"_s << u"t:\\sub\\file.txt"_s
-                                              << u"old.ico"_s << u"t:\\sub\\file.txt"_s;
+                                              << u"old.ico"_s << u"t:\\sub\\file.txt"_s << false;
     // The system's dialog spells the drive of the folder it started in as it likes: upper case.
     QTest::newRow("a name without a drive starts on the drive's root")
-        << u"file.txt"_s << u"sub\\file.txt"_s << u"file.txt"_s << u"T:\\sub\\file.txt"_s;
+        << u"file.txt"_s << u"sub\\file.txt"_s << u"file.txt"_s << u"T:\\sub\\file.txt"_s << false;
     QTest::newRow("cancelled: the name stays")
-        << u"t:/sub/old.ico"_s << QString() << u"old.ico"_s << u"t:/sub/old.ico"_s;
+        << u"t:/sub/old.ico"_s << QString() << u"old.ico"_s << u"t:/sub/old.ico"_s << false;
+    // The system's dialog would wait on the medium: it starts as for an empty name instead.
+    QTest::newRow("a medium that does not answer")
+        << u"t:\\sub\\old.ico"_s << QString() << QString() << u"t:\\sub\\old.ico"_s << true;
 }
 
 void TestWindowsOpenDialog::choosesAFile()
@@ -102,6 +107,7 @@ void TestWindowsOpenDialog::choosesAFile()
     QFETCH(QString, typed);
     QFETCH(QString, startName);
     QFETCH(QString, chosen);
+    QFETCH(bool, stalled);
     host::DrivePaths paths;
     paths.setDrives({host::Drive {u't', u"TARNTEST"_s, u"t:\\"_s, 0}});
     host::OpenDialog dialog;
@@ -116,7 +122,13 @@ void TestWindowsOpenDialog::choosesAFile()
     QVERIFY(QDir::setCurrent(workingFolder));
 
     SetTimer(nullptr, 0, ActAfter, act);
-    host::showOpenDialog(dialog, paths);
+    host::MediumWorker worker;
+    host::showOpenDialog(dialog, paths,
+        [&](const QString &, const std::function<QString(const host::DrivePaths &)> &look) {
+            if (stalled)
+                throw host::NotAnswering();
+            return worker.call([now = paths, look] { return look(now); });
+        });
 
     QCOMPARE(user.title, dialog.title);
     QCOMPARE(user.fileTypes, (QStringList {u"Icon (*.ico)"_s, u"All files (*.*)"_s}));

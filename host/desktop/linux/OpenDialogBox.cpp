@@ -106,32 +106,50 @@ QString folderOf(const QString &drivePath)
     return slash < 0 ? drivePath : drivePath.left(slash);
 }
 
-// Opens on the file named, selected; else in the folder it names, its name typed in; else in
-// the drive's root. A platform path starts where it leads on a drive. Links on the way stay as
-// named, so confirming returns the path as named.
-void startAt(QFileDialog &box, const OpenDialog &dialog, const DrivePaths &paths)
+// Where the dialog starts, as platform paths: the folder, and the name selected there.
+struct Start
 {
+    QString folder;
+    QString selected;
+};
+
+// The file named, selected; else the folder it names, its name typed in; else the drive's
+// root. A platform path starts where it leads on a drive. Links on the way stay as named, so
+// confirming returns the path as named. Each look at the medium is made on its worker; where
+// the medium does not answer, the start is as for an empty name.
+Start startOf(const OpenDialog &dialog, const DrivePaths &paths, const LookAtMedium &lookAt)
+{
+    // The platform path, ending in "/" for a folder.
+    const auto named = [&lookAt](const QString &drivePath) {
+        return lookAt(drivePath, [drivePath](const DrivePaths &now) {
+            const QFileInfo file(namedPath(now, drivePath));
+            return file.isDir() ? file.filePath() + QLatin1Char('/') : file.filePath();
+        });
+    };
     const QString onDrive = paths.driveFormOf(dialog.fileName);
     const QString name
         = onDrive.isEmpty() ? paths.drivePath(dialog.fileName, dialog.drive) : onDrive;
-    if (!name.isEmpty()) {
-        try {
-            const QFileInfo file(namedPath(paths, name));
-            if (!file.isDir()) {
-                box.setDirectory(file.path());
-                box.selectFile(file.fileName());
-                return;
-            }
-        } catch (const Failure &) { }
-        try {
-            box.setDirectory(namedPath(paths, folderOf(name)));
-            box.selectFile(name.mid(folderOf(name).size() + 1));
-            return;
-        } catch (const Failure &) { }
-    }
     try {
-        box.setDirectory(paths.existing(dialog.drive + QLatin1Char('\\')));
+        if (!name.isEmpty()) {
+            try {
+                const QString file = named(name);
+                if (!file.endsWith(QLatin1Char('/')))
+                    return {QFileInfo(file).path(), QFileInfo(file).fileName()};
+            } catch (const NotAnswering &) {
+                throw;
+            } catch (const Failure &) { }
+            try {
+                return {named(folderOf(name)).chopped(1), name.mid(folderOf(name).size() + 1)};
+            } catch (const NotAnswering &) {
+                throw;
+            } catch (const Failure &) { }
+        }
+    } catch (const NotAnswering &) { }
+    try {
+        const QString root = dialog.drive + QLatin1Char('\\');
+        return {lookAt(root, [root](const DrivePaths &now) { return now.existing(root); }), {}};
     } catch (const Failure &) { }
+    return {};
 }
 
 // The side panel lists the drives' roots, each named by its entry, «d: [Photos]», so another
@@ -225,8 +243,9 @@ void keepDrivesAndColumnsInView(QFileDialog &box)
 
 } // namespace
 
-void showOpenDialog(OpenDialog &dialog, const DrivePaths &paths)
+void showOpenDialog(OpenDialog &dialog, const DrivePaths &paths, const LookAtMedium &lookAt)
 {
+    const Start start = startOf(dialog, paths, lookAt);
     OpenBox box(
         QApplication::activeWindow(), dialog.title, (dialog.flags & OFN_NOREADONLYRETURN) != 0);
     box.setAcceptMode(QFileDialog::AcceptOpen);
@@ -243,7 +262,10 @@ void showOpenDialog(OpenDialog &dialog, const DrivePaths &paths)
     listDrivesInSidePanel(box, paths.drives());
     widenDetailColumns(box);
     keepDrivesAndColumnsInView(box);
-    startAt(box, dialog, paths);
+    if (!start.folder.isEmpty())
+        box.setDirectory(start.folder);
+    if (!start.selected.isEmpty())
+        box.selectFile(start.selected);
 
     if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
         return;

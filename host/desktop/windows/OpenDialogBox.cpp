@@ -30,14 +30,34 @@ std::wstring filterPairs(const QString &filter)
     return pairs;
 }
 
+// Whether the medium the dialog would start on answers: the system's dialog waits on it on the
+// window's thread, so it is first looked at on its worker. A start on no listed drive (a
+// share), or one that is missing, is the dialog's own to deal with.
+bool answers(const QString &drivePath, const LookAtMedium &lookAt)
+{
+    try {
+        lookAt(drivePath, [drivePath](const DrivePaths &now) {
+            // The folder that holds the name, as the dialog opens it.
+            const qsizetype slash = drivePath.lastIndexOf(QLatin1Char('\\'));
+            return now.existing(slash < 0 ? drivePath : drivePath.left(slash + 1));
+        });
+    } catch (const NotAnswering &) {
+        return false;
+    } catch (const Failure &) { }
+    return true;
+}
+
 } // namespace
 
 // The system's dialog shows the system's own paths, which are drive-form paths already: it
 // needs no drive list, and the file chosen goes into the field exactly as the dialog gives it.
-void showOpenDialog(OpenDialog &dialog, const DrivePaths &)
+// Where the medium of the name does not answer, it starts as for an empty name.
+void showOpenDialog(OpenDialog &dialog, const DrivePaths &paths, const LookAtMedium &lookAt)
 {
     QString start = dialog.fileName;
     start.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    if (!start.isEmpty() && !answers(paths.drivePath(start, dialog.drive), lookAt))
+        start.clear();
     std::wstring file = start.left(FileNameSize - 1).toStdWString();
     file.resize(FileNameSize, L'\0');
     const std::wstring title = dialog.title.toStdWString();

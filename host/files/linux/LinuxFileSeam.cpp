@@ -1,6 +1,7 @@
 #include "host/files/linux/LinuxFileSeam.h"
 
 #include "host/drives/DrivePaths.h"
+#include "host/files/MediumThread.h"
 #include "host/files/linux/LinuxFolder.h"
 
 #include <QFile>
@@ -78,25 +79,34 @@ bool onKernelInterface(int fd)
     }
 }
 
-// Every name in the folder. A folder that cannot be listed only hides other spellings: the
-// exact names still work.
+// Every name in the folder, or the listing's own failure. Exact names are looked up before a
+// folder is listed, so one that cannot be listed only fails the names that are not there as
+// spelt.
 QList<Name> listFolder(int folder)
 {
     QList<Name> names;
     const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return names;
+        fail(errno);
     DIR *dir = ::fdopendir(fd);
     if (!dir) {
+        const int error = errno;
         ::close(fd);
-        return names;
+        fail(error);
     }
-    while (const dirent *entry = ::readdir(dir)) {
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(dir);
+        if (!entry)
+            break;
         const Name name(entry->d_name);
         if (name != "." && name != "..")
             names.append(name);
     }
+    const int error = errno;
     ::closedir(dir);
+    if (error != 0)
+        fail(error);
     return names;
 }
 
@@ -255,6 +265,7 @@ public:
 
     qsizetype read(char *data, qsizetype size) override
     {
+        expectMediumWorker();
         for (;;) {
             const ssize_t got = ::read(fd.get(), data, size_t(size));
             if (got >= 0)
@@ -542,6 +553,7 @@ public:
 
     std::unique_ptr<InputFile> openFile(const PathNames &names) override
     {
+        expectMediumWorker();
         // A first name that the root's listing lacks in every spelling needs no lookup at all.
         if (!names.isEmpty() && walkListings.lacks(root.get(), rootId, names.first()))
             failWith(NoSuchFile);
@@ -567,6 +579,7 @@ public:
     // By the walk, which knows the names of the folders it went through.
     FoundFolder folder(const PathNames &names) override
     {
+        expectMediumWorker();
         Walk walk = walker();
         walk.enterFolders(names);
         const FileIdentity id = walk.folderId();
@@ -575,6 +588,7 @@ public:
 
     PathNames resolve(const PathNames &names) override
     {
+        expectMediumWorker();
         Walk walk = walker();
         const std::optional<Found> found = walk.follow(names, true);
         if (found && !found->status)
@@ -606,11 +620,13 @@ private:
 
 QList<Name> LinuxFolder::list() const
 {
+    expectMediumWorker();
     return listFolder(fd.get());
 }
 
 EntryStatus LinuxFolder::status(const Name &name) const
 {
+    expectMediumWorker();
     const std::optional<struct stat> status = statusAt(fd.get(), name);
     if (!status)
         return {};
@@ -619,11 +635,13 @@ EntryStatus LinuxFolder::status(const Name &name) const
 
 std::unique_ptr<OpenedDrive> openDrive(const Drive &drive, std::shared_ptr<Listings> listings)
 {
+    expectMediumWorker();
     return std::make_unique<LinuxDrive>(drive, std::move(listings));
 }
 
 PathNames spelledAsNamed(const Drive &drive, const PathNames &names)
 {
+    expectMediumWorker();
     return LinuxDrive(drive, std::make_shared<Listings>()).spelt(names);
 }
 

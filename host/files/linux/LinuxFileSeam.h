@@ -14,7 +14,7 @@ inline constexpr QStringView NativeSeparators = u"/";
 // followed there). A link among them stays itself rather than becoming its target's names, so
 // the Open dialog shows and returns the link the user named; the last name stays as given
 // where it is missing. Throws Failure where a name before the last leads to no folder on the
-// drive.
+// drive. A call on the medium: made on its worker (DriveFiles::lookAt).
 PathNames spelledAsNamed(const Drive &drive, const PathNames &names);
 
 // How many lookups beneath a drive's root the kernel's own resolution (openat2) has served in

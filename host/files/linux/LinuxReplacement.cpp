@@ -1,3 +1,4 @@
+#include "host/files/MediumThread.h"
 #include "host/files/linux/LinuxFolder.h"
 
 #include <cerrno>
@@ -56,6 +57,7 @@ public:
 
     qsizetype write(QByteArrayView bytes) override
     {
+        expectMediumWorker();
         for (;;) {
             const ssize_t written = ::write(fd.get(), bytes.data(), size_t(bytes.size()));
             if (written >= 0)
@@ -67,6 +69,7 @@ public:
 
     void flush() override
     {
+        expectMediumWorker();
         keepOwnerAndMode();
         if (::fsync(fd.get()) != 0)
             fail(errno);
@@ -74,6 +77,7 @@ public:
 
     void commit() override
     {
+        expectMediumWorker();
         // A folder made there since the lookup is not swapped away.
         if (const std::optional<struct stat> old = statusAt(at(), target);
             old && S_ISDIR(old->st_mode))
@@ -83,6 +87,7 @@ public:
         if (::renameat2(at(), temporary.constData(), at(), target.constData(), RENAME_EXCHANGE)
             == 0) {
             state = State::Exchanged; // the old file is at the temporary name now
+            park(temporary);
             return;
         }
         if (errno == EINVAL || errno == ENOSYS) { // a file system that cannot swap entries
@@ -99,6 +104,8 @@ public:
 
     void undo() override
     {
+        expectMediumWorker();
+        const Fd unparked = std::move(parked); // the old file is put back, or stays where it is
         switch (std::exchange(state, State::Undone)) {
         case State::Exchanged:
             if (::renameat2(at(), temporary.constData(), at(), target.constData(), RENAME_EXCHANGE)
@@ -122,6 +129,8 @@ public:
 
     void settle() override
     {
+        expectMediumWorker();
+        const Fd unparked = std::move(parked);
         switch (std::exchange(state, State::Settled)) {
         case State::Exchanged:
             removeAt(temporary);
@@ -185,9 +194,22 @@ private:
                 ::renameat(at(), name.constData(), at(), target.constData());
             fail(error);
         }
-        if (kept)
+        if (kept) {
             aside = name;
+            park(aside);
+        }
         state = kept ? State::Aside : State::Fresh;
+    }
+
+    // The old file, parked under a temporary name until undo() puts it back or settle() removes
+    // it, is locked as a file being written is: another save clearing the leftovers of killed
+    // ones passes it by, so a save that still has to put it back always can.
+    void park(const Name &name)
+    {
+        parked = Fd(::openat(
+            at(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (parked.isOpen())
+            ::flock(parked.get(), LOCK_EX | LOCK_NB);
     }
 
     // The replaced file's owner and group where the process may set them (changing the owner
@@ -218,6 +240,7 @@ private:
     Name target;
     Name temporary; // its name in the folder, once it has one
     Name aside; // where the old file waits, when it was renamed aside
+    Fd parked; // the old file while it waits, locked
     State state = State::Staged;
 };
 
@@ -233,6 +256,7 @@ mode_t creationMode(int folder, const Name &target)
 
 std::unique_ptr<Replacement> LinuxFolder::createUnnamed(const Name &target)
 {
+    expectMediumWorker();
     // A folder removed meanwhile takes no new file. ext4 refuses an unnamed one there with
     // EPERM, which would read as a matter of rights.
     if (statusOf(fd.get()).st_nlink == 0)
@@ -250,6 +274,7 @@ std::unique_ptr<Replacement> LinuxFolder::createUnnamed(const Name &target)
 
 std::unique_ptr<Replacement> LinuxFolder::createNamed(const Name &name, const Name &target)
 {
+    expectMediumWorker();
     // O_EXCL never opens an existing entry, nor follows a link planted at the name.
     Fd file(::openat(fd.get(), name.constData(),
         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
@@ -264,6 +289,7 @@ std::unique_ptr<Replacement> LinuxFolder::createNamed(const Name &name, const Na
 
 void LinuxFolder::remove(const Name &name)
 {
+    expectMediumWorker();
     if (::unlinkat(fd.get(), name.constData(), 0) != 0)
         fail(errno);
 }
@@ -272,6 +298,7 @@ void LinuxFolder::remove(const Name &name)
 // killed holds nothing any more.
 void LinuxFolder::removeLeftover(const Name &name)
 {
+    expectMediumWorker();
     const std::optional<struct stat> status = statusAt(fd.get(), name);
     if (!status || !S_ISREG(status->st_mode))
         return;

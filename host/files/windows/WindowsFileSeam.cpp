@@ -1,6 +1,7 @@
 #include "host/Failure.h"
 #include "host/drives/DrivePaths.h"
 #include "host/files/FileSeam.h"
+#include "host/files/MediumThread.h"
 #include "host/files/windows/FinalPath.h"
 #include "host/windows/Handle.h"
 #include "host/windows/SystemError.h"
@@ -460,6 +461,7 @@ public:
                 throw;
             }
             state = State::Aside;
+            park();
         }
         // As a write-through move would: the file's metadata, its new name with it, to the
         // medium before it may be pulled. The file is in place already whatever this says.
@@ -473,6 +475,7 @@ public:
             return;
         deleteOnClose(file);
         file.close();
+        parked.close();
         if (was == State::Aside)
             renameIn(folder->get(), aside, target);
     }
@@ -481,6 +484,7 @@ public:
     {
         const State was = std::exchange(state, State::Done);
         file.close();
+        parked.close();
         if (was == State::Aside)
             removeIn(folder->get(), aside);
     }
@@ -488,10 +492,23 @@ public:
 private:
     enum class State { Staged, Fresh, Aside, Done };
 
+    // The old file, aside until undo() puts it back or settle() removes it, is held without
+    // delete sharing, as a file being written is: another save clearing the leftovers of
+    // killed ones cannot open it, so a save that still has to put it back always can.
+    // The file is in place by then: a failure here only leaves the guard out.
+    void park()
+    {
+        skipOnFailure([&] {
+            parked.reset(openExisting(joined(finalName(folder->get().get()), aside), FILE_READ_DATA,
+                NoDeleteSharing, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT));
+        });
+    }
+
     std::shared_ptr<const WindowsFolder> folder;
     Handle file;
     Name target;
     Name aside; // where the old file waits, while it does
+    Handle parked; // the old file while it waits
     State state = State::Staged;
 };
 
@@ -584,6 +601,7 @@ private:
 // Windows itself matches the names of the folders on the way, case-insensitively.
 std::unique_ptr<OpenedDrive> openDrive(const Drive &drive, std::shared_ptr<Listings>)
 {
+    expectMediumWorker();
     Handle root(
         openExisting(drive.mountPoint, FILE_READ_ATTRIBUTES, ShareAll, FILE_FLAG_BACKUP_SEMANTICS));
     if (!root.isValid())

@@ -3,6 +3,7 @@
 #include "host/desktop/OpenFlags.h"
 #include "host/desktop/ProcessSettings.h"
 #include "host/drives/DrivePaths.h"
+#include "host/files/MediumWorker.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -95,6 +96,7 @@ private Q_SLOTS:
     void cleanup();
     void startsAtTheFileNamed_data();
     void startsAtTheFileNamed();
+    void startsAsForAnEmptyNameWhereTheMediumDoesNotAnswer();
     void keepsLinksAsNamed_data();
     void keepsLinksAsNamed();
     void chooseByTypingItsName_data();
@@ -120,10 +122,27 @@ private:
     Refusal tryToChoose(const QString &file);
     void write(const QString &path, const QByteArray &bytes = "MZ");
     host::OpenDialog browse(const QString &fileName = {});
+    // Shows the dialog, its looks at the media made on a worker, as the host makes them; those
+    // on a drive of `stalled` do not answer.
+    void show(host::OpenDialog &dialog, const QString &stalled = {});
 
     std::optional<QTemporaryDir> drive;
     host::DrivePaths paths;
+    host::MediumWorker worker;
+    QStringList looks; // the drive-form paths looked at through the worker
 };
+
+void TestOpenDialog::show(host::OpenDialog &dialog, const QString &stalled)
+{
+    host::showOpenDialog(dialog, paths,
+        [&](const QString &drivePath,
+            const std::function<QString(const host::DrivePaths &)> &look) {
+            looks << drivePath;
+            if (!stalled.isEmpty() && drivePath.startsWith(stalled))
+                throw host::NotAnswering();
+            return worker.call([now = paths, look] { return look(now); });
+        });
+}
 
 // As the program does at start.
 void TestOpenDialog::initTestCase()
@@ -136,6 +155,7 @@ void TestOpenDialog::init()
     drive.emplace();
     QVERIFY(drive->isValid());
     paths.setDrives({{u'e', u"TARNSTICK"_s, drive->path()}});
+    looks.clear();
 }
 
 void TestOpenDialog::cleanup()
@@ -190,11 +210,37 @@ void TestOpenDialog::startsAtTheFileNamed()
         shownFiles = dialog.selectedFiles();
     });
     host::OpenDialog dialog = browse(fileName);
-    host::showOpenDialog(dialog, paths);
+    show(dialog);
 
     QCOMPARE(shownFolder, QDir(drive->filePath(folder)).absolutePath());
     QCOMPARE(shownFiles, QStringList {drive->filePath(selected)});
     QCOMPARE(dialog.fileName, fileName);
+}
+
+// The field names a file on d:, which does not answer: the dialog starts in the selected drive's
+// root, as for an empty field, instead of waiting for d:.
+void TestOpenDialog::startsAsForAnEmptyNameWhereTheMediumDoesNotAnswer()
+{
+    QTemporaryDir stalled;
+    paths.setDrives({{u'd', {}, stalled.path()}, {u'e', u"TARNSTICK"_s, drive->path()}});
+    QVERIFY(QDir(stalled.path()).mkpath(u"Tools"_s));
+    QFile run(stalled.filePath(u"Tools/run.exe"_s));
+    QVERIFY(run.open(QIODevice::WriteOnly));
+    run.close();
+
+    QString shownFolder;
+    QStringList shownFiles;
+    const auto shows = whenShown([&](QFileDialog &dialog) {
+        shownFolder = dialog.directory().absolutePath();
+        shownFiles = dialog.selectedFiles();
+    });
+    host::OpenDialog dialog = browse(u"d:\\Tools\\run.exe"_s);
+    show(dialog, u"d:"_s);
+
+    QCOMPARE(looks, (QStringList {u"d:\\Tools\\run.exe"_s, u"e:\\"_s}));
+    QCOMPARE(shownFolder, QDir(drive->path()).absolutePath());
+    QVERIFY2(!shownFiles.contains(stalled.filePath(u"Tools/run.exe"_s)),
+        qPrintable(shownFiles.join(u", "_s)));
 }
 
 void TestOpenDialog::keepsLinksAsNamed_data()
@@ -234,7 +280,7 @@ void TestOpenDialog::keepsLinksAsNamed()
         buttons->button(QDialogButtonBox::Open)->click();
     });
     host::OpenDialog dialog = browse(fileName);
-    host::showOpenDialog(dialog, paths);
+    show(dialog);
 
     QCOMPARE(shownFolder, QDir(drive->filePath(folder)).absolutePath());
     QCOMPARE(shownFiles, QStringList {drive->filePath(selected)});
@@ -263,7 +309,7 @@ void TestOpenDialog::chooseByTypingItsName()
         closed = !dialog.isVisible();
     });
     host::OpenDialog dialog = browse();
-    host::showOpenDialog(dialog, paths);
+    show(dialog);
 
     QVERIFY(closed);
     QCOMPARE(dialog.fileName, chosen);
@@ -338,7 +384,7 @@ TestOpenDialog::Refusal TestOpenDialog::tryToChoose(const QString &file)
         refusal.stayedOpen = dialog.isVisible();
     });
     host::OpenDialog dialog = browse(u"setup.exe"_s);
-    host::showOpenDialog(dialog, paths);
+    show(dialog);
     refusal.fileName = dialog.fileName;
     return refusal;
 }
@@ -376,7 +422,7 @@ void TestOpenDialog::patternsMatchAnyCase()
         names = listedNames(dialog);
     });
     host::OpenDialog dialog = browse();
-    host::showOpenDialog(dialog, paths);
+    show(dialog);
 
     QCOMPARE(filterShown, shown);
     QCOMPARE(names, listed);
@@ -387,7 +433,7 @@ void TestOpenDialog::writesNoSettings()
     write(u"Setup.exe"_s);
     const auto shows = whenShown([](QFileDialog &dialog) { typeName(dialog, u"Setup.exe"_s); });
     host::OpenDialog dialog = browse();
-    host::showOpenDialog(dialog, paths);
+    show(dialog);
     QCOMPARE(dialog.fileName, u"e:\\Setup.exe"_s);
 
     QStringList written;
@@ -427,7 +473,7 @@ void TestOpenDialog::sidePanelListsTheDrives()
         }
     });
     host::OpenDialog dialog = browse();
-    host::showOpenDialog(dialog, paths);
+    show(dialog);
 
     QCOMPARE(places,
         (QList<QUrl> {QUrl::fromLocalFile(drive->path()), QUrl::fromLocalFile(second.path())}));
@@ -466,7 +512,7 @@ void TestOpenDialog::sizesAndDatesShowWhole()
         }
     });
     host::OpenDialog dialog = browse();
-    host::showOpenDialog(dialog, paths);
+    show(dialog);
 
     QCOMPARE(cut, QStringList());
 }

@@ -177,7 +177,10 @@ void TestDrivePaths::existing()
     QFETCH(QString, failure);
 
     QCOMPARE(testfiles::failureOf([&] {
-        QCOMPARE(paths.existing(drivePath), native.isEmpty() ? root : root + u'/' + native);
+        // On a medium's worker, as the program looks.
+        host::MediumWorker worker;
+        QCOMPARE(worker.call([&] { return paths.existing(drivePath); }),
+            native.isEmpty() ? root : root + u'/' + native);
     }),
         failure.isEmpty() ? u"<no failure>"_s : failure);
 }
@@ -396,6 +399,13 @@ void TestDrivePaths::closestDriveIgnoringCase_data()
                                   << QStringList {u"ART"_s, u"stick"_s, u"x.ico"_s} << qsizetype(2);
     QTest::newRow("Kelvin sign is not k")
         << QStringList {u"Key"_s} << QStringList {u"key"_s, u"x.ico"_s} << qsizetype(0);
+    // Each UTF-16 unit on its own: not the whole text's full mapping, which makes "ß" "SS" and
+    // upper-cases letters beyond the first 65 536.
+    QTest::newRow("sharp s is not SS")
+        << QStringList {u"Stra\u00dfe"_s} << QStringList {u"STRASSE"_s, u"x.ico"_s} << qsizetype(0);
+    QTest::newRow("Deseret letters stay as they are")
+        << QStringList {u"\U00010428"_s} << QStringList {u"\U00010400"_s, u"x.ico"_s}
+        << qsizetype(0);
     QTest::newRow("same lone surrogate")
         << QStringList {high} << QStringList {high, u"x.ico"_s} << qsizetype(1);
     QTest::newRow("different lone surrogates")

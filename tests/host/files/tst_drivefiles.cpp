@@ -40,6 +40,8 @@ private Q_SLOTS:
     void init();
 
     void readsOnlyTheFileItChecked();
+    void unlistedFolderFailsAsItsListingDid();
+    void oldFileWaitingToGoBackOutlivesAnotherSave();
 
     void replacesOnCommit_data();
     void replacesOnCommit();
@@ -971,6 +973,63 @@ void TestDriveFiles::foundFileIsRemovedAlone()
         failure.isEmpty() ? u"<no failure>"_s : failure);
 
     QCOMPARE(entries(), left);
+}
+
+// A folder that cannot be listed (EIO) hides other spellings: the exact name still serves, and
+// a name not there as spelt fails with the listing's failure, not as a missing file.
+void TestDriveFiles::unlistedFolderFailsAsItsListingDid()
+{
+    QVERIFY(writeBytes(drive->path(u"Autorunc.ico"_s), "icon"));
+    const QString listingFailure = Failure::fromErrno(EIO).description();
+    const auto removeWhileUnlisted = [&](const QString &path) {
+        files().faults().failCall(1, FileFaults::CallFault::Error, "list");
+        return failureOf([&] { files().findFile(path)->remove(); });
+    };
+
+    QCOMPARE(removeWhileUnlisted(u"e:\\autorunc.ico"_s), listingFailure);
+    QVERIFY(QFile::exists(drive->path(u"Autorunc.ico"_s)));
+    files().faults().failCall(1, FileFaults::CallFault::Error, "list");
+    QCOMPARE(failureOf([&] { files().openForWriting(u"e:\\autorunc.ico"_s); }), listingFailure);
+    QCOMPARE(removeWhileUnlisted(u"e:\\Autorunc.ico"_s), u"<no failure>"_s);
+    QVERIFY(!QFile::exists(drive->path(u"Autorunc.ico"_s)));
+}
+
+// The icon copy is in place, its old file parked under a temporary name, when putting the new
+// autorun.inf in place does not answer. Meanwhile another save into the folder (another
+// process) clears the leftovers of killed saves: the parked old icon is none of them, so once
+// the late call returns, both old files are back.
+void TestDriveFiles::oldFileWaitingToGoBackOutlivesAnotherSave()
+{
+    using namespace std::chrono_literals;
+    QVERIFY(writeBytes(path(u"autorun.inf"_s), "old autorun"));
+    QVERIFY(writeBytes(path(u"Autorunc.ico"_s), "old icon"));
+    const auto cleanup = qScopeGuard([] { setAnswerTime(5s); });
+    files().faults().failCall(2, FileFaults::CallFault::Late, "commit");
+    const QString failure = failureOf([&] {
+        const std::unique_ptr<PendingReplacement> copy
+            = files().copyFile(u"e:\\disk.ico"_s, u"e:\\Autorunc.ico"_s);
+        const std::unique_ptr<TextWriter> writer = files().openForWriting(u"e:\\autorun.inf"_s);
+        writer->writeLine(u"[autorun]"_s);
+        writer->close();
+        setAnswerTime(50ms);
+        commitTogether({copy.get(), writer.get()});
+    });
+    setAnswerTime(5s);
+    QCOMPARE(failure, QString::fromLatin1(DriveDoesNotAnswer));
+
+    DriveFiles otherProcess;
+    otherProcess.setDrives(files().drives());
+    writeLines(otherProcess, u"e:\\notes.txt"_s, {u"notes"_s}, true);
+
+    files().faults().letGo();
+    QTRY_VERIFY(failureOf([&] { files().openForReading(u"e:\\autorun.inf"_s); })
+        != QString::fromLatin1(DriveDoesNotAnswer));
+    QCOMPARE(readBytes(path(u"autorun.inf"_s)), "old autorun");
+    QCOMPARE(readBytes(path(u"Autorunc.ico"_s)), "old icon");
+    writeLines(otherProcess, u"e:\\notes.txt"_s, {u"notes"_s}, true);
+    QCOMPARE(entries(),
+        (QStringList {
+            u"Autorunc.ico"_s, u"autorun.inf"_s, u"disk.ico"_s, u"folder"_s, u"notes.txt"_s}));
 }
 
 QTEST_GUILESS_MAIN(TestDriveFiles)

@@ -1,5 +1,6 @@
 #include "TestFiles.h"
 #include "host/files/MediumWorker.h"
+#include "host/files/WorkerSeam.h"
 
 #include <QMutex>
 #include <QSemaphore>
@@ -97,12 +98,17 @@ private Q_SLOTS:
     void callThatDoesNotAnswerFails();
     void stuckMediumFailsAtOnceUntilItAnswers();
     void releaseWaitsBehindTheStuckCall();
+    void stuckUntilWhatWasQueuedBehindIsDone();
+    void lateStepIsUndoneBeforeWhatIsQueued();
     void releaseIsDoneBeforeItReturns();
     void resultOfAGivenUpCallDiesOnTheWorker();
     void otherMediumAnswersMeanwhile();
     void waitingStrategyServes();
     void workerStuckInACallIsNotWaitedFor();
+    void workerStuckInALateStepUndoesItBeforeItEnds();
+    void droppedWorkerUndoesItsLateStepWithoutWaiting();
     void workersAreOnePerMedium();
+    void flushGetsASecondMorePerMiB();
 };
 
 void TestMediumWorker::init()
@@ -199,6 +205,65 @@ void TestMediumWorker::releaseWaitsBehindTheStuckCall()
         QStringList({u"stuck call"_s, u"release"_s}));
 }
 
+void TestMediumWorker::stuckUntilWhatWasQueuedBehindIsDone()
+{
+    MediumWorker worker;
+    Gate stuckCall;
+    Gate queuedRelease;
+    QSemaphore releaseRuns;
+    QVERIFY(
+        !testfiles::failureOf([&] { worker.call([&] { stuckCall.wait(); }, Short); }).isEmpty());
+    worker.release([&] {
+        releaseRuns.release();
+        queuedRelease.wait();
+    });
+    stuckCall.open();
+    QVERIFY(releaseRuns.tryAcquire(1, int(std::chrono::milliseconds(Generous).count())));
+
+    // The medium has not caught up yet: a new call never reaches it.
+    bool ran = false;
+    QCOMPARE(testfiles::failureOf([&] { worker.call([&] { ran = true; }, Short); }),
+        QString::fromLatin1(DriveDoesNotAnswer));
+    queuedRelease.open();
+    QTRY_VERIFY(testfiles::failureOf([&] { worker.call([] {}); }) == u"<no failure>"_s);
+    QVERIFY(!ran);
+}
+
+void TestMediumWorker::lateStepIsUndoneBeforeWhatIsQueued()
+{
+    MediumWorker worker;
+    Gate gate;
+    QMutex mutex;
+    QStringList order;
+    const auto note = [&](const QString &what) {
+        const QMutexLocker lock(&mutex);
+        order << what;
+    };
+    QVERIFY(!testfiles::failureOf([&] {
+        worker.callUndoingIfLate(
+            [&] {
+                gate.wait();
+                note(u"step"_s);
+            },
+            [&] { note(u"undone"_s); }, Short);
+    }).isEmpty());
+    worker.release([&] { note(u"release"_s); });
+    gate.open();
+    QTRY_COMPARE(
+        [&] {
+            const QMutexLocker lock(&mutex);
+            return order;
+        }(),
+        QStringList({u"step"_s, u"undone"_s, u"release"_s}));
+
+    // A step that answers in time is not undone.
+    order.clear();
+    worker.callUndoingIfLate([&] { note(u"step"_s); }, [&] { note(u"undone"_s); });
+    worker.release([&] { note(u"release"_s); });
+    const QMutexLocker lock(&mutex);
+    QCOMPARE(order, QStringList({u"step"_s, u"release"_s}));
+}
+
 void TestMediumWorker::releaseIsDoneBeforeItReturns()
 {
     MediumWorker worker;
@@ -271,6 +336,53 @@ void TestMediumWorker::workerStuckInACallIsNotWaitedFor()
     QTRY_COMPARE(returned.loadAcquire(), 1);
 }
 
+void TestMediumWorker::workerStuckInALateStepUndoesItBeforeItEnds()
+{
+    auto worker = std::make_unique<MediumWorker>();
+    Gate gate;
+    QAtomicInt undone = 0;
+    QVERIFY(!testfiles::failureOf([&] {
+        worker->callUndoingIfLate([&] { gate.wait(); }, [&] { undone = 1; }, Short);
+    }).isEmpty());
+    QSemaphore ending;
+    std::unique_ptr<QThread> medium(QThread::create([&] {
+        ending.acquire();
+        // Let the worker be destroyed while its call is still held.
+        QThread::msleep(100);
+        gate.open();
+    }));
+    medium->start();
+    ending.release();
+    worker.reset();
+    QCOMPARE(undone.loadAcquire(), 1);
+    medium->wait();
+}
+
+// A medium that goes from the drive list while a late step on it is still to be undone: letting
+// go of its worker does not wait for it.
+void TestMediumWorker::droppedWorkerUndoesItsLateStepWithoutWaiting()
+{
+    const Drive stick {u'e', u"STICK"_s, u"/media/stick"_s, 7};
+    Gate gate;
+    QAtomicInt returned = 0;
+    QAtomicInt undone = 0;
+    {
+        MediumWorkers workers;
+        QVERIFY(!testfiles::failureOf([&] {
+            workers.of(stick)->callUndoingIfLate(
+                [&] {
+                    gate.wait();
+                    returned = 1;
+                },
+                [&] { undone = 1; }, Short);
+        }).isEmpty());
+        workers.keepOnly({});
+        QCOMPARE(returned.loadAcquire(), 0);
+        gate.open();
+    }
+    QCOMPARE(undone.loadAcquire(), 1);
+}
+
 void TestMediumWorker::workersAreOnePerMedium()
 {
     MediumWorkers workers;
@@ -285,6 +397,14 @@ void TestMediumWorker::workersAreOnePerMedium()
 
     workers.keepOnly({other});
     QVERIFY(workers.of(stick) != first);
+}
+
+void TestMediumWorker::flushGetsASecondMorePerMiB()
+{
+    setAnswerTime(5s);
+    QCOMPARE(flushTime(0), 5000ms);
+    QCOMPARE(flushTime(qint64(3) * 1024 * 1024), 8000ms);
+    QCOMPARE(flushTime(qint64(512) * 1024), 5500ms);
 }
 
 QTEST_GUILESS_MAIN(TestMediumWorker)
