@@ -401,8 +401,10 @@ private:
         Name name;
     };
 
-    // Opens the folder found where the walk stands; false when the entry is no longer that
-    // folder (a second process swapped it meanwhile).
+    // Opens the folder found where the walk stands; false when the entry is no longer a folder
+    // (a second process swapped it for a file or a link meanwhile), which is then looked up
+    // again. A folder swapped for another folder is entered as it is now: looking it up again
+    // could only find that same folder, and what the walk keeps of it is what it opened.
     bool enter(const Found &found)
     {
         Fd fd(::openat(
@@ -412,10 +414,7 @@ private:
                 return false;
             fail(errno);
         }
-        const struct stat status = statusOf(fd.get());
-        if (!S_ISDIR(status.st_mode) || idOf(status) != idOf(*found.status))
-            return false;
-        levels.push_back({idOf(status), found.name});
+        levels.push_back({idOf(statusOf(fd.get())), found.name});
         current = std::move(fd);
         return true;
     }
