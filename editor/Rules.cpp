@@ -21,6 +21,7 @@ constexpr QStringView IconKey = u"icon=";
 constexpr QStringView OpenKey = u"open=";
 constexpr QStringView HeaderStart = u"[auto";
 constexpr QStringView AutorunSection = u"autorun";
+constexpr QStringView AutorunHeader = u"[autorun]";
 constexpr QStringView Blanks = u" \t";
 
 // Case-insensitive as the rules compare: both sides lower-cased.
@@ -128,31 +129,60 @@ QString StripSameDrive(const QString &path, const QString &driveEntry)
     return path.sliced(3);
 }
 
-AutorunLine ReadAutorunLine(const QString &line, const QString &driveEntry)
+AutorunLine::Kind AutorunLineKind(const QString &line)
 {
-    QString lower = lowerCased(line);
+    // The first five characters as the whole line lower-cased begins, and whether there are
+    // more: a character after them cannot change them. Lowered here, without a copy of the
+    // line, while they are ASCII.
+    const qsizetype length = qMin(line.size(), KeySize + 1);
+    char16_t ascii[KeySize + 1];
+    QString other;
+    QStringView lower(ascii, length);
+    for (qsizetype i = 0; i < length; ++i) {
+        const char16_t c = line[i].unicode();
+        if (c >= 0x80) {
+            other = QStringView(line).first(length).toString().toLower();
+            lower = other;
+            break;
+        }
+        ascii[i] = c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
+    }
     if (lower.size() <= KeySize)
-        return {};
-    const QStringView key = QStringView(lower).first(KeySize);
+        return AutorunLine::Ignored;
+    const QStringView key = lower.first(KeySize);
     // The reader keeps only the start of a line this long: a path in it may have lost its end.
     const bool whole = line.size() < host::KeptLineLength;
-    if (whole && key == IconKey) {
-        const QStringView path = QStringView(lower).sliced(KeySize);
-        if (path.size() < 2 || path[1] != u':') // DriveRoot, a backslash and the path
-            return {AutorunLine::Icon, QStringView(driveEntry).left(2) % u'\\' % path, false};
-        return {AutorunLine::Icon, std::move(lower.remove(0, KeySize)), false}; // the rest
-    }
+    if (whole && key == IconKey)
+        return AutorunLine::Icon;
     if (whole && key == OpenKey)
-        return {AutorunLine::Program, std::move(lower.remove(0, KeySize)), false};
+        return AutorunLine::Program;
     if (key == HeaderStart)
-        return {AutorunLine::Header, {}, false};
-    return unknownLine(lower);
+        return AutorunLine::Header;
+    return AutorunLine::Unknown;
 }
 
-QStringList AutorunLines(
+AutorunLine ReadAutorunLine(const QString &line, const QString &driveEntry)
+{
+    const AutorunLine::Kind kind = AutorunLineKind(line);
+    if (kind == AutorunLine::Ignored || kind == AutorunLine::Header)
+        return {kind, {}, false};
+    QString lower = lowerCased(line);
+    if (kind == AutorunLine::Unknown)
+        return unknownLine(lower);
+    lower.remove(0, KeySize); // the rest
+    // DriveRoot, a backslash and the path; a network path names no drive. Unlike the plain
+    // rule, which prefixes it too, "\\server\x.ico" is kept as it stands: with a drive before
+    // it, it would name no file at all.
+    if (kind == AutorunLine::Icon && !lower.startsWith(u"\\\\")
+        && (lower.size() < 2 || lower[1] != u':'))
+        return {kind, QStringView(driveEntry).left(2) % u'\\' % lower, false};
+    return {kind, std::move(lower), false};
+}
+
+QStringList ValueLines(
     bool withRun, const QString &runValue, bool withIcon, const QString &iconValue)
 {
-    QStringList lines {QStringLiteral("[autorun]")};
+    QStringList lines;
     if (withRun)
         lines << "OPEN="_L1 + runValue;
     if (withIcon)
@@ -160,29 +190,49 @@ QStringList AutorunLines(
     return lines;
 }
 
-QStringList KeptAutorunLines(const QStringList &replaced)
+AutorunRewrite::AutorunRewrite(const AutorunChanges &changes, bool headerAtTop, Write write)
+    : changes(changes)
+    , write(std::move(write))
 {
-    QStringList autorunLines;
-    QStringList otherSections;
-    bool inAutorun = true; // before any header
-    for (const QString &line : replaced) {
-        if (line.isEmpty() || line.size() >= host::KeptLineLength)
-            continue;
-        if (const std::optional<QStringView> name = sectionName(line)) {
-            inAutorun = sameLower(*name, AutorunSection);
-            if (!inAutorun)
-                otherSections << line;
-        } else if (!inAutorun) {
-            otherSections << line;
-        } else {
-            // Lower-cased as the reading rules do it, which may lengthen a character.
-            const QString lower = lowerCased(line.left(KeySize));
-            const QStringView key = QStringView(lower).left(KeySize);
-            if (key != IconKey && key != OpenKey)
-                autorunLines << line;
+    if (headerAtTop)
+        writeHeader();
+}
+
+void AutorunRewrite::take(const QString &line)
+{
+    if (line.isEmpty() || line.size() >= host::KeptLineLength)
+        return;
+    if (!header) {
+        const std::optional<QStringView> name = sectionName(line);
+        if (name && sameLower(*name, AutorunSection)) {
+            writeHeader();
+            return;
         }
     }
-    return autorunLines + otherSections;
+    const AutorunLine::Kind kind = AutorunLineKind(line);
+    if ((kind == AutorunLine::Program && changes.run)
+        || (kind == AutorunLine::Icon && changes.icon))
+        return;
+    write(line);
+    written = true;
+}
+
+bool AutorunRewrite::finish()
+{
+    if (!header && written)
+        return false;
+    if (!header)
+        writeHeader();
+    return true;
+}
+
+void AutorunRewrite::writeHeader()
+{
+    write(AutorunHeader.toString());
+    for (const QString &line : changes.lines)
+        write(line);
+    header = true;
+    written = true;
 }
 
 } // namespace editor

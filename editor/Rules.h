@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <functional>
 
 namespace editor {
 
@@ -48,23 +49,56 @@ struct AutorunLine
 inline constexpr qsizetype UnknownLineShown = 200;
 
 // Applies the reading rules to one line of the drive's autorun.inf. An icon path whose second
-// character is not ":" lies in the drive's root. A key line as long as the reader keeps of a
-// line (host::KeptLineLength) may have lost the end of its path, so it is an unknown line.
+// character is not ":" lies in the drive's root, unless it is a network path ("\\server\x.ico"),
+// which stays as it stands. A key line as long as the reader keeps of a line
+// (host::KeptLineLength) may have lost the end of its path, so it is an unknown line.
 AutorunLine ReadAutorunLine(const QString &line, const QString &driveEntry);
+// The kind alone, as ReadAutorunLine tells it, without taking the value.
+AutorunLine::Kind AutorunLineKind(const QString &line);
 
-// The lines of autorun.inf as written: the header, then "OPEN=" and "ICON=" lines for the
-// values that are enabled. A save writes the lines it keeps (KeptAutorunLines) after them.
-QStringList AutorunLines(
+// The lines written for the values the user changed and left enabled: "OPEN=" and "ICON="
+// followed by the value.
+QStringList ValueLines(
     bool withRun, const QString &runValue, bool withIcon, const QString &iconValue);
 
-// Of the lines of the autorun.inf that a save replaces, as read, those the save keeps, in the
-// order it writes them: the [autorun] section's lines but its header and its "open=" and
-// "icon=" lines, as the reading rules tell them by their first five characters (lines before
-// any header count as that section's), then every other section whole, its header and its own
-// "open=" and "icon=" lines included, which Windows does not read as the drive's. Sections are
-// as Windows reads them: a line in brackets starts one, and [autorun] is its name in any case.
-// Each line is kept as it is spelt, in file order; empty lines go, and so do lines as long as
+// Which values a save changes (see AutorunRewrite), and the lines written for them.
+struct AutorunChanges
+{
+    bool run = false;
+    bool icon = false;
+    QStringList lines; // ValueLines
+};
+
+// How a save rewrites the autorun.inf it replaces, one line at a time as it is read, so that a
+// file of any size streams through. A value's lines are all the lines the reading rules take it
+// from (open= for Run, icon= for TIcon), in whatever section. Those of a value the user did not
+// change stay byte for byte where they stand, and nothing is written for it; a changed value's
+// lines all go, and its new line follows the [autorun] header. The first [autorun] header is
+// written "[autorun]" where it stands, or at the top of a file without one; every other line
+// stays as it is spelt, where it is. Sections are as Windows reads them: a line in brackets
+// starts one, and [autorun] is its name in any case. Empty lines go, and so do lines as long as
 // the reader keeps of a line (host::KeptLineLength), which may have lost their end.
-QStringList KeptAutorunLines(const QStringList &replaced);
+class AutorunRewrite
+{
+public:
+    using Write = std::function<void(const QString &line)>;
+
+    // `headerAtTop` for a file known to have no [autorun] header.
+    AutorunRewrite(const AutorunChanges &changes, bool headerAtTop, Write write);
+    // The next line of the replaced file.
+    void take(const QString &line);
+    bool headerWritten() const { return header; }
+    // After the last line. False where the file had no [autorun] header and lines were written
+    // before that was known: the rewrite then starts over with the header at the top.
+    bool finish();
+
+private:
+    void writeHeader();
+
+    const AutorunChanges &changes;
+    Write write;
+    bool header = false;
+    bool written = false;
+};
 
 } // namespace editor

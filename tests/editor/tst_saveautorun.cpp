@@ -220,9 +220,9 @@ void TestSaveAutorun::keepsTheLinesItDoesNotEdit_data()
         << own
             + "label=My Disk\r\naction=Install Tarnwick\r\n; made by hand\r\n[Content]\r\n"
               "MusicFiles=false\r\n";
-    QTest::newRow("another section's own open= and icon=")
+    QTest::newRow("another section's own open= and icon=, the drive's values too")
         << "[Driver]\r\nopen=driver.exe\r\nICON=driver.ico\r\n[AutoRun]\r\nopen=old.exe\r\n"_ba
-        << own + "[Driver]\r\nopen=driver.exe\r\nICON=driver.ico\r\n";
+        << "[Driver]\r\n"_ba + own;
     QTest::newRow("only Tarnwick's own lines")
         << "[autorun]\r\nOPEN=old.exe\r\nICON=old.ico\r\n"_ba << own;
     QTest::newRow("only Tarnwick's own lines, spelt otherwise")
@@ -237,8 +237,8 @@ void TestSaveAutorun::keepsTheLinesItDoesNotEdit_data()
         << own + "label=short\r\n";
 }
 
-// A save rewrites the header and [autorun]'s open= and icon= lines, and keeps every other line
-// of the file it replaces after them.
+// A save rewrites the header and the open= and icon= lines of the values it changes, and keeps
+// every other line of the file it replaces where it stands.
 void TestSaveAutorun::keepsTheLinesItDoesNotEdit()
 {
     QFETCH(QByteArray, old);
@@ -257,7 +257,8 @@ void TestSaveAutorun::keepsTheLinesItDoesNotEdit()
     QCOMPARE(host.readFile(u'c', u"autorun.inf"_s), bytes);
 }
 
-// What is kept is what the file holds when the save runs, not when it was loaded.
+// What is kept is what the file holds when the save runs, not when it was loaded: Run, which the
+// user left as loaded, keeps the file's line too.
 void TestSaveAutorun::keptLinesAreReadWhenSaving()
 {
     FakeHost host;
@@ -273,7 +274,7 @@ void TestSaveAutorun::keptLinesAreReadWhenSaving()
     editor.SaveAutorun();
 
     QCOMPARE(
-        host.readFile(u'c', u"autorun.inf"_s), "[autorun]\r\nOPEN=old.exe\r\nlabel=Later\r\n"_ba);
+        host.readFile(u'c', u"autorun.inf"_s), "[autorun]\r\nopen=later.exe\r\nlabel=Later\r\n"_ba);
 }
 
 void TestSaveAutorun::unreadableFileFailsTheSave_data()

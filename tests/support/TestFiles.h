@@ -2,8 +2,8 @@
 
 // Small helpers the tests share for files on disk and the failures host services throw.
 
-#include "host/files/DriveFiles.h"
 #include "host/Failure.h"
+#include "host/files/DriveFiles.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -49,6 +49,15 @@ inline bool writeBytes(const QString &path, const QByteArray &content)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+// Writes every line to `writer`, from the first again each time the writer starts the file over.
+inline void writeAll(host::TextWriter &writer, const QStringList &lines)
+{
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!writer.writeLine(lines[i]))
+            i = -1;
+    }
 }
 
 // The description of the failure `action` throws, or "<no failure>".

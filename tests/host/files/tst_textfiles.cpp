@@ -1,6 +1,6 @@
 #include "TestFiles.h"
-#include "host/files/CodePage.h"
 #include "host/Failure.h"
+#include "host/files/CodePage.h"
 #include "host/files/TextCodec.h"
 #include "host/files/TextFiles.h"
 
@@ -91,8 +91,7 @@ QStringList readLines(const QString &path)
 void writeLines(const QString &path, const QStringList &lines)
 {
     const std::unique_ptr<TextWriter> writer = openTextWriter(path);
-    for (const QString &line : lines)
-        writer->writeLine(line);
+    testfiles::writeAll(*writer, lines);
     writer->close();
     writer->commit();
 }
@@ -439,7 +438,7 @@ void TestTextFiles::uncommittedWriterChangesNothing()
     QVERIFY(writeBytes(path(u"autorun.inf"_s), "old\r\n"));
     {
         const std::unique_ptr<TextWriter> writer = openTextWriter(path(u"autorun.inf"_s));
-        writer->writeLine(u"new"_s);
+        QVERIFY(writer->writeLine(u"new"_s));
         if (closed)
             writer->close();
         QCOMPARE(readBytes(path(u"autorun.inf"_s)), "old\r\n");
@@ -457,7 +456,7 @@ void TestTextFiles::failedCloseIsFinal()
 {
     QVERIFY(QDir(folder->path()).mkdir(u"gone"_s));
     const std::unique_ptr<TextWriter> writer = openTextWriter(path(u"gone/autorun.inf"_s));
-    writer->writeLine(u"[autorun]"_s);
+    QVERIFY(writer->writeLine(u"[autorun]"_s));
     QVERIFY(QDir(folder->path()).rmdir(u"gone"_s));
 
     QCOMPARE(failureOf([&] { writer->close(); }), QString::fromLatin1(NoSuchFile));
