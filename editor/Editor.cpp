@@ -237,7 +237,7 @@ void Editor::writeAutorun(std::unique_ptr<host::TextWriter> &file, const Autorun
         const bool complete = rewrite.finish();
         if (complete && !startedOver)
             return;
-        headerAtTop = !rewrite.headerWritten();
+        headerAtTop = headerAtTop || !rewrite.headerWritten();
         // A file that fits the code page but lacked a header starts over in a new file.
         if (!startedOver)
             file.reset();
