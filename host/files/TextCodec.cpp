@@ -78,14 +78,15 @@ bool LineEncoder::encode(QStringView text, QByteArray &bytes)
     // Code page text must also read back as written: not as UTF-8, as the bytes of
     // "\u00C3\u00A9" would (they are the UTF-8 of "\u00E9"), nor as UTF-16 or UTF-8 after
     // what looks like their BOM ("\u00FF\u00FE", "\u00EF\u00BB\u00BF") at the file's start.
-    // UTF-16 with a real BOM always does.
+    // UTF-16 with a real BOM always does. A line end never completes a BOM: its bytes are all
+    // above 0x7F.
     if (!toCodePage(text, line) || (!isAscii(line) && line.isValidUtf8()))
         return false;
-    line += LineEnd;
     if (std::exchange(first, false)
         && (line.startsWith(Utf16LEBom) || line.startsWith(Utf16BEBom) || line.startsWith(Utf8Bom)))
         return false;
     bytes += line;
+    bytes += LineEnd;
     return true;
 }
 

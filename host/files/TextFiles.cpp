@@ -67,7 +67,7 @@ public:
     }
 
 private:
-    static constexpr qsizetype ChunkSize = qsizetype(256) * 1024;
+    static constexpr qsizetype ChunkSize = qsizetype(1024) * 1024;
 
     void writePending()
     {
