@@ -45,7 +45,7 @@ public:
             encoder.startUtf16(pending);
             return false;
         }
-        if (pending.size() >= ChunkSize)
+        if (pending.size() >= WrittenChunkSize)
             writePending();
         return true;
     }
@@ -67,8 +67,6 @@ public:
     }
 
 private:
-    static constexpr qsizetype ChunkSize = qsizetype(1024) * 1024;
-
     void writePending()
     {
         try {

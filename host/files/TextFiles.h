@@ -11,6 +11,8 @@ namespace host {
 // page when every character fits and the bytes read back as the same text, else UTF-16LE
 // with a BOM; close() writes the temporary file and flushes it, commit() replaces the file.
 std::unique_ptr<TextReader> textReader(std::unique_ptr<InputFile> file);
+// How many bytes a text writer gathers before it writes them: the first chunk makes the new file.
+inline constexpr qsizetype WrittenChunkSize = qsizetype(1024) * 1024;
 std::unique_ptr<TextWriter> textWriter(Entry entry, std::shared_ptr<FileFaults> faults);
 
 // The same at a platform path, whose folder stands for a drive's root: for tests and

@@ -389,7 +389,7 @@ void TestSaveAutorun::reloadShowsWhatTheWindowShowed_data()
     QTest::addColumn<Edit>("edit");
     // Long enough that the new file is written a chunk at a time before its end is read.
     QByteArray many;
-    for (int i = 0; many.size() < 600 * 1024; ++i)
+    for (int i = 0; many.size() < 2 * host::WrittenChunkSize; ++i)
         many += "label" + QByteArray::number(i) + "=" + QByteArray(60, 'x') + "\r\n";
     const QList<std::pair<const char *, QByteArray>> files {
         {"one section", "[autorun]\r\nopen=setup.exe\r\nicon=disk.ico\r\n"},

@@ -387,7 +387,7 @@ void TestTextFiles::startsOverWhereTheCodePageEnds_data()
     QTest::addColumn<int>("before");
     QTest::newRow("the first line") << 0;
     QTest::newRow("after a few lines, none of them on the medium yet") << 3;
-    QTest::newRow("after more than a chunk went to the medium") << 5000;
+    QTest::newRow("after more than a chunk went to the medium") << int(2 * WrittenChunkSize / 100);
 }
 
 // The lines go to the medium as they come. The first that the code page cannot hold starts the
