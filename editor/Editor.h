@@ -1,7 +1,7 @@
 #pragma once
 
+#include "editor/AutorunRewrite.h"
 #include "editor/Fields.h"
-#include "editor/Rules.h"
 #include "host/Host.h"
 
 namespace editor {

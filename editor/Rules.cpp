@@ -21,7 +21,6 @@ constexpr QStringView IconKey = u"icon=";
 constexpr QStringView OpenKey = u"open=";
 constexpr QStringView HeaderStart = u"[auto";
 constexpr QStringView AutorunSection = u"autorun";
-constexpr QStringView AutorunHeader = u"[autorun]";
 constexpr QStringView Blanks = u" \t";
 
 // Case-insensitive as the rules compare: both sides lower-cased.
@@ -190,49 +189,10 @@ QStringList ValueLines(
     return lines;
 }
 
-AutorunRewrite::AutorunRewrite(const AutorunChanges &changes, bool headerAtTop, Write write)
-    : changes(changes)
-    , write(std::move(write))
+bool IsAutorunHeader(QStringView line)
 {
-    if (headerAtTop)
-        writeHeader();
-}
-
-void AutorunRewrite::take(const QString &line)
-{
-    if (line.isEmpty() || line.size() >= host::KeptLineLength)
-        return;
-    if (!header) {
-        const std::optional<QStringView> name = sectionName(line);
-        if (name && sameLower(*name, AutorunSection)) {
-            writeHeader();
-            return;
-        }
-    }
-    const AutorunLine::Kind kind = AutorunLineKind(line);
-    if ((kind == AutorunLine::Program && changes.run)
-        || (kind == AutorunLine::Icon && changes.icon))
-        return;
-    write(line);
-    written = true;
-}
-
-bool AutorunRewrite::finish()
-{
-    if (!header && written)
-        return false;
-    if (!header)
-        writeHeader();
-    return true;
-}
-
-void AutorunRewrite::writeHeader()
-{
-    write(AutorunHeader.toString());
-    for (const QString &line : changes.lines)
-        write(line);
-    header = true;
-    written = true;
+    const std::optional<QStringView> name = sectionName(line);
+    return name && sameLower(*name, AutorunSection);
 }
 
 } // namespace editor

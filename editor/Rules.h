@@ -3,7 +3,6 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
-#include <functional>
 
 namespace editor {
 
@@ -61,44 +60,8 @@ AutorunLine::Kind AutorunLineKind(const QString &line);
 QStringList ValueLines(
     bool withRun, const QString &runValue, bool withIcon, const QString &iconValue);
 
-// Which values a save changes (see AutorunRewrite), and the lines written for them.
-struct AutorunChanges
-{
-    bool run = false;
-    bool icon = false;
-    QStringList lines; // ValueLines
-};
-
-// How a save rewrites the autorun.inf it replaces, one line at a time as it is read, so that a
-// file of any size streams through. A value's lines are all the lines the reading rules take it
-// from (open= for Run, icon= for TIcon), in whatever section. Those of a value the user did not
-// change stay byte for byte where they stand, and nothing is written for it; a changed value's
-// lines all go, and its new line follows the [autorun] header. The first [autorun] header is
-// written "[autorun]" where it stands, or at the top of a file without one; every other line
-// stays as it is spelt, where it is. Sections are as Windows reads them: a line in brackets
-// starts one, and [autorun] is its name in any case. Empty lines go, and so do lines as long as
-// the reader keeps of a line (host::KeptLineLength), which may have lost their end.
-class AutorunRewrite
-{
-public:
-    using Write = std::function<void(const QString &line)>;
-
-    // `headerAtTop` for a file known to have no [autorun] header.
-    AutorunRewrite(const AutorunChanges &changes, bool headerAtTop, Write write);
-    // The next line of the replaced file.
-    void take(const QString &line);
-    bool headerWritten() const { return header; }
-    // After the last line. False where the file had no [autorun] header and lines were written
-    // before that was known: the rewrite then starts over with the header at the top.
-    bool finish();
-
-private:
-    void writeHeader();
-
-    const AutorunChanges &changes;
-    Write write;
-    bool header = false;
-    bool written = false;
-};
+// Whether the line starts the [autorun] section as Windows reads sections: a line in brackets
+// starts one ("[ AutoRun ] ; x" starts "AutoRun"), and [autorun] is its name in any case.
+bool IsAutorunHeader(QStringView line);
 
 } // namespace editor

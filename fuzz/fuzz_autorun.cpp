@@ -2,6 +2,7 @@
 // decoding and the editor's reading rules, each line checked against the rules written out
 // plainly; the lines read, written back and read again; and a save's lines saved again.
 
+#include "editor/AutorunRewrite.h"
 #include "editor/Rules.h"
 #include "fuzz/Check.h"
 #include "fuzz/Target.h"

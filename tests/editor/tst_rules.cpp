@@ -1,3 +1,4 @@
+#include "editor/AutorunRewrite.h"
 #include "editor/Rules.h"
 #include "host/Failure.h"
 #include "host/Host.h"
