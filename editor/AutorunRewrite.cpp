@@ -5,8 +5,8 @@
 
 namespace editor {
 
-AutorunRewrite::AutorunRewrite(const AutorunChanges &changes, bool headerAtTop, Write write)
-    : changes(changes)
+AutorunRewrite::AutorunRewrite(AutorunChanges changes, bool headerAtTop, Write write)
+    : changes(std::move(changes))
     , write(std::move(write))
 {
     if (headerAtTop)

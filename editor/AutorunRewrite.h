@@ -29,7 +29,7 @@ public:
     using Write = std::function<void(const QString &line)>;
 
     // `headerAtTop` for a file known to have no [autorun] header.
-    AutorunRewrite(const AutorunChanges &changes, bool headerAtTop, Write write);
+    AutorunRewrite(AutorunChanges changes, bool headerAtTop, Write write);
     // The next line of the replaced file.
     void take(const QString &line);
     bool headerWritten() const { return header; }

@@ -71,10 +71,10 @@ private:
 class LineEncoder
 {
 public:
-    // Appends `line` and its line end to `bytes`. False, appending nothing, for a line that the
+    // Appends `text` and its line end to `bytes`. False, appending nothing, for a line that the
     // code page cannot hold while the file is still in it: the file then starts over, its bytes
     // from startUtf16() on, and its lines are encoded again from the first.
-    bool encode(QStringView line, QByteArray &bytes);
+    bool encode(QStringView text, QByteArray &bytes);
     // From here on UTF-16LE: appends the BOM that starts such a file.
     void startUtf16(QByteArray &bytes);
 
