@@ -181,11 +181,12 @@ void Editor::SaveAutorun()
         // A value is one line: a line break in it would write lines of its own.
         if (holdsLineBreak(fields.run()) || holdsLineBreak(fields.icon()))
             throw host::Failure(QString::fromLatin1(host::LineBreakInPath));
-        // A save writes only what the user changed, not every value as a plain rewrite would:
-        // lower-casing a stored value corrupts it ("Open=Setup.EXE /Lang=DE"), and rewriting
-        // a platform section's value changes what another Windows starts. A value whose field
-        // holds what the load left keeps its lines where they stand; a changed one, the copy's
-        // name too, gets one new line after the header, in place of all of its own.
+        // A save writes only what the user changed, where a plain rewrite would write every
+        // value: lower-casing a stored value corrupts it ("Open=Setup.EXE /Lang=DE"), and
+        // rewriting a platform section's value changes what another Windows starts. A value
+        // whose field holds what the load left in it keeps its lines where they stand; a
+        // changed one, TIcon too when the copy box replaced it, has all its lines replaced by
+        // one after the header.
         AutorunChanges changes;
         changes.run = fields.run() != fields.loadedRun();
         // A value goes as stored; only a platform path typed since the load goes in drive form.

@@ -75,10 +75,24 @@ bool LineEncoder::encode(QStringView text, QByteArray &bytes)
         appendUtf16LE(text, bytes);
         return true;
     }
+    // ASCII, which nearly every line is, is its own bytes in every code page, and never reads as
+    // anything else.
+    const qsizetype at = bytes.size();
+    bytes.resize(at + text.size());
+    char *const out = bytes.data() + at;
+    qsizetype ascii = 0;
+    for (; ascii < text.size() && text[ascii].unicode() < 0x80; ++ascii)
+        out[ascii] = char(text[ascii].unicode());
+    if (ascii == text.size()) {
+        first = false;
+        bytes += LineEnd;
+        return true;
+    }
+    bytes.resize(at);
     // Code page text must also read back as written: not as UTF-8, as the bytes of
     // "\u00C3\u00A9" would (they are the UTF-8 of "\u00E9"), nor as UTF-16 or UTF-8 after
     // what looks like their BOM ("\u00FF\u00FE", "\u00EF\u00BB\u00BF") at the file's start.
-    // UTF-16 with a real BOM always does. A line end never completes a BOM: its bytes are all
+    // UTF-16 with a real BOM always does. A line end never completes a BOM, whose bytes are all
     // above 0x7F.
     if (!toCodePage(text, line) || (!isAscii(line) && line.isValidUtf8()))
         return false;

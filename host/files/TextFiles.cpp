@@ -73,7 +73,7 @@ private:
             if (!file)
                 file = std::make_unique<StagedReplacement>(entry, faults);
             file->write(pending);
-            pending.clear();
+            pending.resize(0); // its room kept for the next chunk
         } catch (const Failure &writing) {
             file.reset();
             failure = writing;
