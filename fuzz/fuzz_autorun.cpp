@@ -70,6 +70,8 @@ void checkReadingRules(const QString &line, const QString &driveEntry)
         read.kind == expected.kind && read.value == expected.value && read.cut == expected.cut,
         line << "read as" << read.kind << read.value << read.cut << "\nexpected" << expected.kind
              << expected.value << expected.cut);
+    FUZZ_CHECK(editor::AutorunLineKind(line) == read.kind,
+        line << "of the kind" << editor::AutorunLineKind(line) << "read as" << read.kind);
     editor::IsRootAutorunIcon(read.value, driveEntry);
 }
 

@@ -171,6 +171,7 @@ void TestRules::readingRules()
     QCOMPARE(read.kind, kind);
     QCOMPARE(read.value, value);
     QVERIFY(!read.cut);
+    QCOMPARE(editor::AutorunLineKind(line), kind);
 }
 
 void TestRules::unknownLineIsCutForShowing_data()
