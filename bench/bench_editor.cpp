@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -130,6 +132,96 @@ void loadOneLongLine(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * file.size());
 }
 
+// The peak resident memory of `step`, in KiB above what the process held before it, and its time
+// in milliseconds.
+struct Measured
+{
+    qint64 peakKiB = -1;
+    double milliseconds = 0;
+};
+template<typename Step> Measured measure(Step step)
+{
+    if (!resetPeakResident())
+        return {};
+    const qint64 before = peakResidentKiB();
+    const auto start = std::chrono::steady_clock::now();
+    step();
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    return {peakResidentKiB() - before, took.count()};
+}
+
+// A save of the crafted autorun.inf that `write` makes, against its load: the peak memory of
+// SaveAutorun less that of the load before it (peakAboveLoadKiB), and the time of the save less
+// that of its reload (saveMs, a load of the file it wrote, measured once more afterwards) beside
+// the load's (loadMs). The save changes Run, so its new line goes after the header.
+void saveCrafted(benchmark::State &state, const std::function<bool(QFile &)> &write)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"autorun.inf"_s);
+    FolderHost host(folder.path());
+    PlainFields fields;
+    editor::Editor editor(fields, host);
+    // Once beforehand, so that what any first load or save sets up counts for neither.
+    if (!writeFile(path, "[autorun]\r\nopen=old.exe\r\n")
+        || (editor.LoadDrive(), editor.SaveAutorun(), loadPeakKiB(editor)) < 0) {
+        state.SkipWithError("no drive, or no peak memory figure (/proc/self/clear_refs)");
+        return;
+    }
+    qint64 peak = 0;
+    double saveMs = 0;
+    double loadMs = 0;
+    qint64 size = 0;
+    for ([[maybe_unused]] auto _ : state) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || !write(file)) {
+            state.SkipWithError("cannot write the crafted file");
+            return;
+        }
+        size = file.size();
+        file.close();
+        const Measured load = measure([&] { editor.LoadDrive(); });
+        fields.setRun(u"new.exe"_s);
+        fields.setEnabledRun(1);
+        const Measured save = measure([&] { editor.SaveAutorun(); });
+        const Measured reload = measure([&] { editor.LoadDrive(); });
+        if (load.peakKiB < 0 || save.peakKiB < 0 || fields.run() != u"new.exe"_s) {
+            state.SkipWithError("the save failed");
+            return;
+        }
+        peak = std::max(peak, save.peakKiB - load.peakKiB);
+        saveMs = save.milliseconds - reload.milliseconds;
+        loadMs = load.milliseconds;
+    }
+    state.counters["peakAboveLoadKiB"] = double(peak);
+    state.counters["saveMs"] = saveMs;
+    state.counters["loadMs"] = loadMs;
+    state.SetBytesProcessed(state.iterations() * size);
+}
+
+// 12 800 lines of 32 KiB, each one kept.
+void saveLongLines(benchmark::State &state)
+{
+    saveCrafted(state, [](QFile &file) {
+        const QByteArray line = "label=" + QByteArray(32 * 1024 - 8, 'x') + "\r\n";
+        bool written = file.write("[autorun]\r\nopen=old.exe\r\n") > 0;
+        for (int i = 0; written && i < 12800; ++i)
+            written = file.write(line) == line.size();
+        return written;
+    });
+}
+
+// 400 MiB of empty lines, every one dropped.
+void saveBlankLines(benchmark::State &state)
+{
+    saveCrafted(state, [](QFile &file) {
+        const QByteArray block(qsizetype(1024) * 1024, '\n');
+        bool written = file.write("[autorun]\r\nopen=old.exe\r\n") > 0;
+        for (qsizetype size = 0; written && size < OneLineFile; size += block.size())
+            written = file.write(block) == block.size();
+        return written;
+    });
+}
+
 void tickInOrder(benchmark::State &state)
 {
     QTemporaryDir folder;
@@ -148,6 +240,8 @@ void tickInOrder(benchmark::State &state)
 BENCHMARK(loadLargeDrive)->Unit(benchmark::kMillisecond);
 BENCHMARK(loadNormalDrive)->Unit(benchmark::kMicrosecond);
 BENCHMARK(loadOneLongLine)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(saveLongLines)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(saveBlankLines)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(tickInOrder);
 
 int main(int argc, char **argv)

@@ -87,10 +87,18 @@ void Editor::LoadDrive()
     } catch (const host::Failure &) {
         fields.setEnabledAll(0);
         ShowEnabledAll(fields);
+        keepLoadedValues();
         return;
     }
     fields.setEnabledAll(1);
     ShowEnabledAll(fields);
+    keepLoadedValues();
+}
+
+void Editor::keepLoadedValues()
+{
+    fields.setLoadedRun(fields.run());
+    fields.setLoadedIcon(fields.icon());
 }
 
 void Editor::readAutorun(host::TextReader &file)
@@ -173,23 +181,31 @@ void Editor::SaveAutorun()
         // A value is one line: a line break in it would write lines of its own.
         if (holdsLineBreak(fields.run()) || holdsLineBreak(fields.icon()))
             throw host::Failure(QString::fromLatin1(host::LineBreakInPath));
+        // A save writes only what the user changed, where a plain rewrite would write every
+        // value: lower-casing a stored value corrupts it ("Open=Setup.EXE /Lang=DE"), and
+        // rewriting a platform section's value changes what another Windows starts. A value
+        // whose field holds what the load left in it keeps its lines where they stand; a
+        // changed one, TIcon too when the copy box replaced it, has all its lines replaced by
+        // one after the header.
+        AutorunChanges changes;
+        changes.run = fields.run() != fields.loadedRun();
         // A value goes as stored; only a platform path typed since the load goes in drive form.
-        const QString runValue = writtenValue(fields.run(), fields.runTyped());
+        const QString runValue
+            = changes.run ? writtenValue(fields.run(), fields.runTyped()) : QString();
         std::unique_ptr<host::PendingReplacement> iconCopy;
         if (fields.copyIcon() != 0) {
             const QString source = FieldFile(system, drive, fields.icon(), fields.iconTyped());
             fields.setIcon(AutorunIconName(drive));
             iconCopy = system.copyFile(source, DriveRoot(drive) + u'\\' + fields.icon());
         }
-        const QString iconValue = writtenValue(fields.icon(), fields.iconTyped());
-        // The lines Tarnwick does not edit (label=, verbs, other sections) stay as they are now.
-        const QStringList kept = KeptAutorunLines(replacedLines(AutorunPath(drive)));
-        const std::unique_ptr<host::TextWriter> file = system.openForWriting(AutorunPath(drive));
-        const QStringList lines
-            = AutorunLines(fields.enabledRun() != 0, runValue, fields.enabledIcon() != 0, iconValue)
-            + kept;
-        for (const QString &line : lines)
-            file->writeLine(line);
+        changes.icon = iconCopy || fields.icon() != fields.loadedIcon();
+        const QString iconValue
+            = changes.icon ? writtenValue(fields.icon(), fields.iconTyped()) : QString();
+        changes.lines = ValueLines(changes.run && fields.enabledRun() != 0, runValue,
+            changes.icon && fields.enabledIcon() != 0, iconValue);
+        // Every other line of the file as it is now stays where it stands.
+        std::unique_ptr<host::TextWriter> file;
+        writeAutorun(file, changes);
         file->close();
         // Both new files are complete: only now do they replace the old ones, as one step.
         host::commitTogether({iconCopy.get(), file.get()});
@@ -202,21 +218,42 @@ void Editor::SaveAutorun()
     LoadDrive();
 }
 
-QStringList Editor::replacedLines(const QString &path)
+void Editor::writeAutorun(std::unique_ptr<host::TextWriter> &file, const AutorunChanges &changes)
 {
-    std::unique_ptr<host::TextReader> file;
+    const QString path = AutorunPath(fields.drive());
+    bool headerAtTop = false;
+    // Each pass reads the replaced file from its first line. The writing starts over at most
+    // twice: once when the writer must start over in UTF-16, once when the file has no header.
+    for (;;) {
+        std::unique_ptr<host::TextReader> replaced = replacedFile(path);
+        if (!file)
+            file = system.openForWriting(path);
+        bool startedOver = false;
+        AutorunRewrite rewrite(changes, headerAtTop,
+            [&](const QString &line) { startedOver = startedOver || !file->writeLine(line); });
+        QString line;
+        // Once the writer has started over, the rest is read only to find the header.
+        while (replaced && !(startedOver && rewrite.headerWritten()) && replaced->readLine(line))
+            rewrite.take(line);
+        const bool complete = rewrite.finish();
+        if (complete && !startedOver)
+            return;
+        headerAtTop = headerAtTop || !rewrite.headerWritten();
+        // A file that fits the code page but lacked a header starts over in a new file.
+        if (!startedOver)
+            file.reset();
+    }
+}
+
+std::unique_ptr<host::TextReader> Editor::replacedFile(const QString &path)
+{
     try {
-        file = system.openForReading(path);
+        return system.openForReading(path);
     } catch (const host::Failure &failure) {
         if (host::isMissingFile(failure))
-            return {};
+            return nullptr;
         throw;
     }
-    QStringList lines;
-    QString line;
-    while (file->readLine(line))
-        lines << line;
-    return lines;
 }
 
 void Editor::giveIconBack(const QString &chosenIcon, bool typed)
@@ -233,14 +270,18 @@ void Editor::RemoveAutorun()
     const QString drive = fields.drive();
     if (!system.question(ReallyDeleteAutorun.arg(DriveRoot(drive).toUpper()), RemovingCaption))
         return;
-    // Any failure leaves for the failure path, which goes on silently.
+    // Any failure leaves for the failure path, which goes on to the icon question. Unlike a
+    // silent failure path, which would leave the user believing the file gone, it says why the
+    // file is still there; only a missing one has nothing to tell.
     bool failed = false;
     try {
         // Only a file that opens is deleted: never a dangling link or one leading off the drive.
         system.openForReading(AutorunPath(drive)).reset();
         system.deleteFile(AutorunPath(drive));
-    } catch (const host::Failure &) {
+    } catch (const host::Failure &failure) {
         failed = true;
+        if (!host::isMissingFile(failure))
+            system.information(CantDelete.arg(AutorunPath(drive), failure.description()));
     }
     offerIconDeletion(failed);
 }

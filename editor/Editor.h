@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/AutorunRewrite.h"
 #include "editor/Fields.h"
 #include "host/Host.h"
 
@@ -27,10 +28,15 @@ public:
 private:
     // LoadDrive's reading of the open autorun.inf; a failing step is skipped.
     void readAutorun(host::TextReader &file);
-    // SaveAutorun's reading of the autorun.inf it replaces: its lines as read, none when there
-    // is no such file. A file that is there but cannot be read fails the save, since replacing
-    // it would drop lines the user never saw.
-    QStringList replacedLines(const QString &path);
+    // LoadDrive's record of what it left in Run and TIcon, on either path.
+    void keepLoadedValues();
+    // SaveAutorun's new autorun.inf, into `file` (opened here): the file it replaces streamed
+    // through AutorunRewrite, and read again from the start where the new file starts over.
+    void writeAutorun(std::unique_ptr<host::TextWriter> &file, const AutorunChanges &changes);
+    // The autorun.inf that a save replaces, open for reading; none when there is no such file.
+    // A file that is there but cannot be read fails the save, since replacing it would drop
+    // lines the user never saw.
+    std::unique_ptr<host::TextReader> replacedFile(const QString &path);
     // A failed save shows the icon the user chose again, not the copy's name; the preview
     // stays as it was.
     void giveIconBack(const QString &chosenIcon, bool typed);

@@ -29,6 +29,12 @@ public:
     virtual void setRunTyped(bool typed) = 0;
     virtual bool iconTyped() const = 0;
     virtual void setIconTyped(bool typed) = 0;
+    // What the last load left in Run and in TIcon. A save keeps the file's own lines of a value
+    // whose field still holds it.
+    virtual QString loadedRun() const = 0;
+    virtual void setLoadedRun(const QString &text) = 0;
+    virtual QString loadedIcon() const = 0;
+    virtual void setLoadedIcon(const QString &text) = 0;
     // DIcon; the null image clears it.
     virtual void setPreview(const QImage &picture) = 0;
 

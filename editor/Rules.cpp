@@ -77,6 +77,24 @@ AutorunLine unknownLine(const QString &lower)
     return {AutorunLine::Unknown, lower.first(shown), shown < lower.size()};
 }
 
+// The kind of a line of `lineSize` characters whose lower-cased text begins with `lower`, at
+// least its first five characters and one more where the line has them.
+AutorunLine::Kind kindOf(QStringView lower, qsizetype lineSize)
+{
+    if (lower.size() <= KeySize)
+        return AutorunLine::Ignored;
+    const QStringView key = lower.first(KeySize);
+    // The reader keeps only the start of a line this long: a path in it may have lost its end.
+    const bool whole = lineSize < host::KeptLineLength;
+    if (whole && key == IconKey)
+        return AutorunLine::Icon;
+    if (whole && key == OpenKey)
+        return AutorunLine::Program;
+    if (key == HeaderStart)
+        return AutorunLine::Header;
+    return AutorunLine::Unknown;
+}
+
 } // namespace
 
 QString DriveRoot(const QString &driveEntry)
@@ -128,8 +146,26 @@ QString StripSameDrive(const QString &path, const QString &driveEntry)
     return path.sliced(3);
 }
 
+AutorunLine::Kind AutorunLineKind(const QString &line)
+{
+    // The first five characters as the whole line lower-cased begins, and whether there are
+    // more: a character after them cannot change them. Lowered here, without a copy of the
+    // line, while they are ASCII.
+    const qsizetype length = qMin(line.size(), KeySize + 1);
+    char16_t ascii[KeySize + 1];
+    for (qsizetype i = 0; i < length; ++i) {
+        const char16_t c = line[i].unicode();
+        if (c >= 0x80)
+            return kindOf(QStringView(line).first(length).toString().toLower(), line.size());
+        ascii[i] = c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
+    }
+    return kindOf(QStringView(ascii, length), line.size());
+}
+
 AutorunLine ReadAutorunLine(const QString &line, const QString &driveEntry)
 {
+    // The kind as kindOf tells it, on the whole line lowered, which the value needs anyway; the
+    // same steps written out here keep the load's pace (a call per line costs it some 8 %).
     QString lower = lowerCased(line);
     if (lower.size() <= KeySize)
         return {};
@@ -137,8 +173,11 @@ AutorunLine ReadAutorunLine(const QString &line, const QString &driveEntry)
     // The reader keeps only the start of a line this long: a path in it may have lost its end.
     const bool whole = line.size() < host::KeptLineLength;
     if (whole && key == IconKey) {
+        // DriveRoot, a backslash and the path. Unlike the plain rule, which prefixes a network
+        // path too ("\\server\x.ico"), that is kept as it stands: with a drive before it, it
+        // would name no file at all.
         const QStringView path = QStringView(lower).sliced(KeySize);
-        if (path.size() < 2 || path[1] != u':') // DriveRoot, a backslash and the path
+        if (!path.startsWith(u"\\\\") && (path.size() < 2 || path[1] != u':'))
             return {AutorunLine::Icon, QStringView(driveEntry).left(2) % u'\\' % path, false};
         return {AutorunLine::Icon, std::move(lower.remove(0, KeySize)), false}; // the rest
     }
@@ -149,10 +188,10 @@ AutorunLine ReadAutorunLine(const QString &line, const QString &driveEntry)
     return unknownLine(lower);
 }
 
-QStringList AutorunLines(
+QStringList ValueLines(
     bool withRun, const QString &runValue, bool withIcon, const QString &iconValue)
 {
-    QStringList lines {QStringLiteral("[autorun]")};
+    QStringList lines;
     if (withRun)
         lines << "OPEN="_L1 + runValue;
     if (withIcon)
@@ -160,29 +199,10 @@ QStringList AutorunLines(
     return lines;
 }
 
-QStringList KeptAutorunLines(const QStringList &replaced)
+bool IsAutorunHeader(QStringView line)
 {
-    QStringList autorunLines;
-    QStringList otherSections;
-    bool inAutorun = true; // before any header
-    for (const QString &line : replaced) {
-        if (line.isEmpty() || line.size() >= host::KeptLineLength)
-            continue;
-        if (const std::optional<QStringView> name = sectionName(line)) {
-            inAutorun = sameLower(*name, AutorunSection);
-            if (!inAutorun)
-                otherSections << line;
-        } else if (!inAutorun) {
-            otherSections << line;
-        } else {
-            // Lower-cased as the reading rules do it, which may lengthen a character.
-            const QString lower = lowerCased(line.left(KeySize));
-            const QStringView key = QStringView(lower).left(KeySize);
-            if (key != IconKey && key != OpenKey)
-                autorunLines << line;
-        }
-    }
-    return autorunLines + otherSections;
+    const std::optional<QStringView> name = sectionName(line);
+    return name && sameLower(*name, AutorunSection);
 }
 
 } // namespace editor

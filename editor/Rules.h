@@ -48,23 +48,20 @@ struct AutorunLine
 inline constexpr qsizetype UnknownLineShown = 200;
 
 // Applies the reading rules to one line of the drive's autorun.inf. An icon path whose second
-// character is not ":" lies in the drive's root. A key line as long as the reader keeps of a
-// line (host::KeptLineLength) may have lost the end of its path, so it is an unknown line.
+// character is not ":" lies in the drive's root, unless it is a network path ("\\server\x.ico"),
+// which stays as it stands. A key line as long as the reader keeps of a line
+// (host::KeptLineLength) may have lost the end of its path, so it is an unknown line.
 AutorunLine ReadAutorunLine(const QString &line, const QString &driveEntry);
+// The kind alone, as ReadAutorunLine tells it, without taking the value.
+AutorunLine::Kind AutorunLineKind(const QString &line);
 
-// The lines of autorun.inf as written: the header, then "OPEN=" and "ICON=" lines for the
-// values that are enabled. A save writes the lines it keeps (KeptAutorunLines) after them.
-QStringList AutorunLines(
+// The lines written for the values the user changed and left enabled: "OPEN=" and "ICON="
+// followed by the value.
+QStringList ValueLines(
     bool withRun, const QString &runValue, bool withIcon, const QString &iconValue);
 
-// Of the lines of the autorun.inf that a save replaces, as read, those the save keeps, in the
-// order it writes them: the [autorun] section's lines but its header and its "open=" and
-// "icon=" lines, as the reading rules tell them by their first five characters (lines before
-// any header count as that section's), then every other section whole, its header and its own
-// "open=" and "icon=" lines included, which Windows does not read as the drive's. Sections are
-// as Windows reads them: a line in brackets starts one, and [autorun] is its name in any case.
-// Each line is kept as it is spelt, in file order; empty lines go, and so do lines as long as
-// the reader keeps of a line (host::KeptLineLength), which may have lost their end.
-QStringList KeptAutorunLines(const QStringList &replaced);
+// Whether the line starts the [autorun] section as Windows reads sections: a line in brackets
+// starts one ("[ AutoRun ] ; x" starts "AutoRun"), and [autorun] is its name in any case.
+bool IsAutorunHeader(QStringView line);
 
 } // namespace editor

@@ -1,7 +1,8 @@
 // The autorun file as a crafted medium may hold it: any bytes, through the host's line
 // decoding and the editor's reading rules, each line checked against the rules written out
-// plainly; the lines read, written back and read again; and a save's kept lines saved again.
+// plainly; the lines read, written back and read again; and a save's lines saved again.
 
+#include "editor/AutorunRewrite.h"
 #include "editor/Rules.h"
 #include "fuzz/Check.h"
 #include "fuzz/Target.h"
@@ -47,7 +48,7 @@ editor::AutorunLine expectedReading(const QString &line, const QString &driveEnt
     // The reader keeps no more of a line than this: a path in it may have lost its end.
     const bool whole = line.size() < host::KeptLineLength;
     if (key == QStringLiteral("icon=") && whole) {
-        if (rest.size() >= 2 && rest.at(1) == u':')
+        if (rest.startsWith(QStringLiteral("\\\\")) || (rest.size() >= 2 && rest.at(1) == u':'))
             return {AutorunLine::Icon, rest, false};
         return {AutorunLine::Icon, driveEntry.left(2) + QStringLiteral("\\") + rest, false};
     }
@@ -69,7 +70,40 @@ void checkReadingRules(const QString &line, const QString &driveEntry)
         read.kind == expected.kind && read.value == expected.value && read.cut == expected.cut,
         line << "read as" << read.kind << read.value << read.cut << "\nexpected" << expected.kind
              << expected.value << expected.cut);
+    FUZZ_CHECK(editor::AutorunLineKind(line) == read.kind,
+        line << "of the kind" << editor::AutorunLineKind(line) << "read as" << read.kind);
     editor::IsRootAutorunIcon(read.value, driveEntry);
+}
+
+// What a save makes of `lines` with `changes`, as the editor does it: once more with the header
+// at the top where the file turns out to have none.
+QStringList rewritten(const QStringList &lines, const editor::AutorunChanges &changes)
+{
+    QStringList saved;
+    for (const bool headerAtTop : {false, true}) {
+        saved.clear();
+        editor::AutorunRewrite rewrite(
+            changes, headerAtTop, [&](const QString &line) { saved << line; });
+        for (const QString &line : lines)
+            rewrite.take(line);
+        if (rewrite.finish())
+            break;
+    }
+    return saved;
+}
+
+// Run and TIcon as a load of `lines` leaves them.
+QStringList loadedValues(const QStringList &lines)
+{
+    QStringList values(2);
+    for (const QString &line : lines) {
+        const editor::AutorunLine read = editor::ReadAutorunLine(line, QStringLiteral("e:"));
+        if (read.kind == editor::AutorunLine::Program)
+            values[0] = read.value;
+        else if (read.kind == editor::AutorunLine::Icon)
+            values[1] = read.value;
+    }
+    return values;
 }
 
 } // namespace
@@ -98,15 +132,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         = decodeAll(host::encodeLines(lines), host::LineDecoder::DefaultChunkSize);
     FUZZ_CHECK(written == lines, "wrote" << lines << "\nread back" << written);
 
-    // A second save keeps what the first kept, and reads it back as written.
-    const QStringList kept = editor::KeptAutorunLines(lines);
-    const QStringList saved
-        = editor::AutorunLines(true, QStringLiteral("x.exe"), true, QStringLiteral("x.ico")) + kept;
-    const QStringList savedRead
-        = decodeAll(host::encodeLines(saved), host::LineDecoder::DefaultChunkSize);
-    FUZZ_CHECK(savedRead == saved, "saved" << saved << "\nread back" << savedRead);
-    FUZZ_CHECK(editor::KeptAutorunLines(savedRead) == kept,
-        "kept" << kept << "\nthen" << editor::KeptAutorunLines(savedRead));
+    // A save that changes both values, and one that changes neither, reads back as written and
+    // shows what the window showed; saving again unchanged writes the same lines.
+    editor::AutorunChanges both {
+        true, true, {QStringLiteral("OPEN=X.exe"), QStringLiteral("ICON=x.ico")}};
+    for (const editor::AutorunChanges &changes : {both, editor::AutorunChanges()}) {
+        const QStringList saved = rewritten(lines, changes);
+        const QStringList savedRead
+            = decodeAll(host::encodeLines(saved), host::LineDecoder::DefaultChunkSize);
+        FUZZ_CHECK(savedRead == saved, "saved" << saved << "\nread back" << savedRead);
+        const QStringList shown = changes.run
+            ? QStringList {QStringLiteral("x.exe"), QStringLiteral("e:\\x.ico")}
+            : loadedValues(lines);
+        FUZZ_CHECK(loadedValues(savedRead) == shown,
+            "saved" << saved << "\nshows" << loadedValues(savedRead) << "\nnot" << shown);
+        FUZZ_CHECK(rewritten(savedRead, {}) == saved,
+            "saved" << saved << "\nthen" << rewritten(savedRead, {}));
+    }
 
     for (const QString &line : lines) {
         FUZZ_CHECK(!line.contains(u'\r') && !line.contains(u'\n'), line);

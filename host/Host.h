@@ -66,13 +66,16 @@ private:
     friend void commitTogether(std::initializer_list<PendingReplacement *> files);
 };
 
-// A text file being written: the lines reach its temporary file on close(), and the medium
-// holds the new file only after commit().
+// A text file being written: the lines reach its temporary file as they come, complete on
+// close(), and the medium holds the new file only after commit().
 class TextWriter : public PendingReplacement
 {
 public:
-    // Adds one line; it ends in CR LF in the file.
-    virtual void writeLine(const QString &line) = 0;
+    // Adds one line; it ends in CR LF in the file. The file is in the 8-bit code page while
+    // every line fits it, else UTF-16LE with a BOM: the first line that the code page cannot
+    // hold starts the file over, empty, in UTF-16LE, and gives false. The caller then writes
+    // every line again from the first, so that a file of any size is never held in memory.
+    [[nodiscard]] virtual bool writeLine(const QString &line) = 0;
     // Tried once: a later call, after success or failure, does nothing.
     virtual void close() = 0;
 };
@@ -112,7 +115,8 @@ class Host : public QObject
     Q_OBJECT
 
 public:
-    // Text files; at most one is open at a time.
+    // Text files. A save reads the file it replaces while it writes the new one; else at most
+    // one is open at a time.
     virtual std::unique_ptr<TextReader> openForReading(const QString &path) = 0;
     virtual std::unique_ptr<TextWriter> openForWriting(const QString &path) = 0;
 

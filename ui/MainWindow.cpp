@@ -316,6 +316,26 @@ void MainWindow::setIconTyped(bool typed)
     iconText->setModified(typed);
 }
 
+QString MainWindow::loadedRun() const
+{
+    return loadedRunText;
+}
+
+void MainWindow::setLoadedRun(const QString &text)
+{
+    loadedRunText = text;
+}
+
+QString MainWindow::loadedIcon() const
+{
+    return loadedIconText;
+}
+
+void MainWindow::setLoadedIcon(const QString &text)
+{
+    loadedIconText = text;
+}
+
 void MainWindow::setPreview(const QImage &picture)
 {
     if (picture.isNull())

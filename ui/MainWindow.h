@@ -47,6 +47,10 @@ public:
     void setRunTyped(bool typed) override;
     bool iconTyped() const override;
     void setIconTyped(bool typed) override;
+    QString loadedRun() const override;
+    void setLoadedRun(const QString &text) override;
+    QString loadedIcon() const override;
+    void setLoadedIcon(const QString &text) override;
     void setPreview(const QImage &picture) override;
     int enabledAll() const override;
     void setEnabledAll(int value) override;
@@ -96,6 +100,9 @@ private:
     std::optional<host::Drive> selectedMedium;
     // The outer size the window was last centred with.
     QSize centredOuterSize;
+    // What the last load left in Run and TIcon (Fields::loadedRun).
+    QString loadedRunText;
+    QString loadedIconText;
 
     DriveList *driveList = nullptr;
     std::array<QGroupBox *, 2> frames {};

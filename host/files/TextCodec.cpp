@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 #include <QtEndian>
 #include <algorithm>
+#include <utility>
 
 namespace host {
 
@@ -58,36 +59,68 @@ QByteArrayView withoutLastCharacter(QByteArrayView bytes)
     return bytes;
 }
 
-QByteArray encodeUtf16LE(const QStringList &lines)
+void appendUtf16LE(QStringView line, QByteArray &bytes)
 {
-    QByteArray bytes(Utf16LEBom);
-    for (const QString &line : lines) {
-        const qsizetype at = bytes.size();
-        bytes.resize(at + line.size() * 2);
-        qToLittleEndian<char16_t>(line.utf16(), line.size(), bytes.data() + at);
-        bytes.append(Utf16LELineEnd, sizeof Utf16LELineEnd - 1);
-    }
-    return bytes;
+    const qsizetype at = bytes.size();
+    bytes.resize(at + line.size() * 2);
+    qToLittleEndian<char16_t>(line.utf16(), line.size(), bytes.data() + at);
+    bytes.append(Utf16LELineEnd, sizeof Utf16LELineEnd - 1);
 }
 
 } // namespace
 
-QByteArray encodeLines(const QStringList &lines)
+bool LineEncoder::encode(QStringView text, QByteArray &bytes)
 {
-    QByteArray bytes;
-    QByteArray line;
+    if (utf16) {
+        appendUtf16LE(text, bytes);
+        return true;
+    }
+    // ASCII, which nearly every line is, is its own bytes in every code page, and never reads as
+    // anything else.
+    const qsizetype at = bytes.size();
+    bytes.resize(at + text.size());
+    char *const out = bytes.data() + at;
+    qsizetype ascii = 0;
+    for (; ascii < text.size() && text[ascii].unicode() < 0x80; ++ascii)
+        out[ascii] = char(text[ascii].unicode());
+    if (ascii == text.size()) {
+        first = false;
+        bytes += LineEnd;
+        return true;
+    }
+    bytes.resize(at);
     // Code page text must also read back as written: not as UTF-8, as the bytes of
     // "\u00C3\u00A9" would (they are the UTF-8 of "\u00E9"), nor as UTF-16 or UTF-8 after
-    // what looks like their BOM ("\u00FF\u00FE", "\u00EF\u00BB\u00BF"). UTF-16 with a real
-    // BOM always does.
-    for (const QString &text : lines) {
-        if (!toCodePage(text, line) || (!isAscii(line) && line.isValidUtf8()))
-            return encodeUtf16LE(lines);
-        bytes += line;
-        bytes += LineEnd;
+    // what looks like their BOM ("\u00FF\u00FE", "\u00EF\u00BB\u00BF") at the file's start.
+    // UTF-16 with a real BOM always does. A line end never completes a BOM, whose bytes are all
+    // above 0x7F.
+    if (!toCodePage(text, line) || (!isAscii(line) && line.isValidUtf8()))
+        return false;
+    if (std::exchange(first, false)
+        && (line.startsWith(Utf16LEBom) || line.startsWith(Utf16BEBom) || line.startsWith(Utf8Bom)))
+        return false;
+    bytes += line;
+    bytes += LineEnd;
+    return true;
+}
+
+void LineEncoder::startUtf16(QByteArray &bytes)
+{
+    utf16 = true;
+    bytes += Utf16LEBom;
+}
+
+QByteArray encodeLines(const QStringList &lines)
+{
+    LineEncoder encoder;
+    QByteArray bytes;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!encoder.encode(lines[i], bytes)) {
+            bytes.clear();
+            encoder.startUtf16(bytes);
+            i = -1;
+        }
     }
-    if (bytes.startsWith(Utf16LEBom) || bytes.startsWith(Utf16BEBom) || bytes.startsWith(Utf8Bom))
-        return encodeUtf16LE(lines);
     return bytes;
 }
 

@@ -64,8 +64,27 @@ private:
     std::optional<Encoding> encoding;
 };
 
-// A file's bytes for `lines`, each followed by CR LF: the 8-bit code page when every
-// character fits and the bytes read back as the same lines, else UTF-16LE after a BOM.
+// Encodes a file's lines one by one, each followed by CR LF: in the 8-bit code page while every
+// line so far fits it and the bytes read back as the same lines, else in UTF-16LE after a BOM.
+// Which of the two a file takes depends on all its lines, so a file written as they come starts
+// over in UTF-16LE at the first line that the code page cannot hold.
+class LineEncoder
+{
+public:
+    // Appends `text` and its line end to `bytes`. False, appending nothing, for a line that the
+    // code page cannot hold while the file is still in it: the file then starts over, its bytes
+    // from startUtf16() on, and its lines are encoded again from the first.
+    bool encode(QStringView text, QByteArray &bytes);
+    // From here on UTF-16LE: appends the BOM that starts such a file.
+    void startUtf16(QByteArray &bytes);
+
+private:
+    bool utf16 = false;
+    bool first = true;
+    QByteArray line;
+};
+
+// A file's bytes for `lines`, as LineEncoder encodes them.
 QByteArray encodeLines(const QStringList &lines);
 
 } // namespace host

@@ -26,41 +26,68 @@ private:
     LineDecoder lines;
 };
 
-// Keeps the lines until close(): the encoding depends on all of them.
-class StagedTextWriter : public TextWriter
+// Streams the lines to the new file as they come, a chunk at a time, so that a file of any size
+// costs no memory in proportion to it. The new file is made once the first chunk is full, or on
+// close(): until then nothing of it is on the medium.
+class StreamedTextWriter : public TextWriter
 {
 public:
-    StagedTextWriter(Entry entry, std::shared_ptr<FileFaults> faults)
+    StreamedTextWriter(Entry entry, std::shared_ptr<FileFaults> faults)
         : entry(std::move(entry))
         , faults(std::move(faults))
     { }
 
-    void writeLine(const QString &line) override { lines << line; }
+    bool writeLine(const QString &line) override
+    {
+        if (!encoder.encode(line, pending)) {
+            // What was written so far goes: the file starts over in UTF-16LE.
+            file.reset();
+            pending.clear();
+            encoder.startUtf16(pending);
+            return false;
+        }
+        if (pending.size() >= WrittenChunkSize)
+            writePending();
+        return true;
+    }
 
-    // One attempt: a failure path that closes again after a failed close() must not fail
-    // a second time.
+    // One attempt: a failure path that closes again after a failed write or close() must not
+    // fail a second time.
     void close() override
     {
-        if (std::exchange(closed, true))
+        if (std::exchange(closed, true) || failure)
             return;
+        writePending();
         try {
-            auto file = std::make_unique<StagedReplacement>(entry, faults);
-            file->write(encodeLines(lines));
             file->finish();
-            staged = std::move(file);
-        } catch (const Failure &failure) {
-            closeFailure = failure;
+        } catch (const Failure &finishing) {
+            failure = finishing;
+            throw;
+        }
+        staged = std::move(file);
+    }
+
+private:
+    void writePending()
+    {
+        try {
+            if (!file)
+                file = std::make_unique<StagedReplacement>(entry, faults);
+            file->write(pending);
+            pending.resize(0); // its room kept for the next chunk
+        } catch (const Failure &writing) {
+            file.reset();
+            failure = writing;
             throw;
         }
     }
 
-private:
-    // After a failed close() there is nothing complete to put in place, for the same reason.
+    // After a failed write or close() there is nothing complete to put in place.
     void place() override
     {
         close();
-        if (closeFailure)
-            throw Failure(closeFailure->description());
+        if (failure)
+            throw Failure(failure->description());
         staged->place();
     }
 
@@ -70,10 +97,14 @@ private:
 
     Entry entry;
     std::shared_ptr<FileFaults> faults;
-    QStringList lines;
+    LineEncoder encoder;
+    // Encoded, not yet written.
+    QByteArray pending;
+    std::unique_ptr<StagedReplacement> file; // none until the first chunk is written
     bool closed = false;
     std::unique_ptr<StagedReplacement> staged; // none before close()
-    std::optional<Failure> closeFailure;
+    // What ended the writing, where something did.
+    std::optional<Failure> failure;
 };
 
 struct OpenedFolder
@@ -102,7 +133,7 @@ std::unique_ptr<TextReader> textReader(std::unique_ptr<InputFile> file)
 
 std::unique_ptr<TextWriter> textWriter(Entry entry, std::shared_ptr<FileFaults> faults)
 {
-    return std::make_unique<StagedTextWriter>(std::move(entry), std::move(faults));
+    return std::make_unique<StreamedTextWriter>(std::move(entry), std::move(faults));
 }
 
 std::unique_ptr<TextReader> openTextReader(const QString &path)

@@ -103,6 +103,9 @@ void TestLoadDrive::load_data()
     QTest::newRow("icon from the root: doubled backslash")
         << "icon=\\pics\\x.png\r\n"_ba << QString() << u"c:\\\\pics\\x.png"_s << u"red"_s
         << QStringList();
+    QTest::newRow("icon on a network share: no drive before it")
+        << "ICON=\\\\Server\\Share\\x.png\r\n"_ba << QString() << u"\\\\server\\share\\x.png"_s
+        << QString() << QStringList();
     QTest::newRow("icon with an index is a missing file")
         << "icon=red.png,0\r\n"_ba << QString() << u"c:\\red.png,0"_s << QString() << QStringList();
     QTest::newRow("program without a drive")
@@ -167,6 +170,9 @@ void TestLoadDrive::load()
     QCOMPARE(fields.frameVisible(0), inUse);
     QCOMPARE(fields.frameVisible(1), inUse);
     QCOMPARE(fields.title(), u"C: - Tarnwick"_s);
+    // What a save tells a changed value by.
+    QCOMPARE(fields.loadedRun(), run);
+    QCOMPARE(fields.loadedIcon(), icon);
 }
 
 void TestLoadDrive::clearsWhatThePreviousDriveShowed()

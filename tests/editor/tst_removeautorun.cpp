@@ -165,15 +165,18 @@ void TestRemoveAutorun::keepsAnAutorunThatDoesNotOpen_data()
 {
     // Where the link named autorun.inf leads; "<outside>" stands for a folder off the drive.
     QTest::addColumn<QString>("target");
-    QTest::newRow("a dangling link") << u"gone.inf"_s;
-    QTest::newRow("a link off the drive") << u"<outside>/autorun.inf"_s;
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a dangling link, a missing file") << u"gone.inf"_s << QString();
+    QTest::newRow("a link off the drive")
+        << u"<outside>/autorun.inf"_s << u"The path leads outside the drive"_s;
 }
 
 // Only an autorun.inf that opens is deleted. One that does not takes the failure path, which
-// leaves it as it is and goes on silently to the icon question.
+// leaves it as it is, says why unless it is missing, and goes on to the icon question.
 void TestRemoveAutorun::keepsAnAutorunThatDoesNotOpen()
 {
     QFETCH(QString, target);
+    QFETCH(QString, reason);
     QTemporaryDir outside;
     QVERIFY(outside.isValid());
     const QString outsideFile = outside.filePath(u"autorun.inf"_s);
@@ -187,7 +190,10 @@ void TestRemoveAutorun::keepsAnAutorunThatDoesNotOpen()
     QCOMPARE(removeWith(host, u"c:\\autorunc.ico"_s, {true, true}), 0);
 
     QCOMPARE(asked(host), (QStringList {ReallyDelete, iconQuestion(u"c:\\autorunc.ico"_s)}));
-    QCOMPARE(host.messages, QStringList());
+    QCOMPARE(host.messages,
+        reason.isEmpty()
+            ? QStringList()
+            : QStringList {u"You can't delete c:\\autorun.inf\r\nReason: "_s + reason});
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(testfiles::readBytes(outsideFile), "[autorun]\r\n"_ba);
     QVERIFY(!host.exists(u'c', u"Autorunc.ico"_s));
@@ -374,18 +380,24 @@ void TestRemoveAutorun::neverTheMediumThatTookTheLetter_data()
 {
     QTest::addColumn<int>("swapAt");
     QTest::addColumn<QStringList>("keptOnTheFirst");
+    QTest::addColumn<QStringList>("messages");
 
     QTest::newRow("during the autorun.inf question")
-        << 1 << QStringList {u"Autorunc.ico"_s, u"autorun.inf"_s};
-    QTest::newRow("during the icon question") << 2 << QStringList {u"Autorunc.ico"_s};
+        << 1 << QStringList {u"Autorunc.ico"_s, u"autorun.inf"_s}
+        << QStringList {u"You can't delete c:\\autorun.inf\r\nReason: "_s
+               + QString::fromLatin1(host::MediumGone)};
+    QTest::newRow("during the icon question")
+        << 2 << QStringList {u"Autorunc.ico"_s} << QStringList();
 }
 
 // Yes deletes on the medium the question was about: once another one holds the letter, the
-// operation stops there, and the other medium keeps its files.
+// operation stops there, says so where autorun.inf was not deleted, and the other medium keeps
+// its files.
 void TestRemoveAutorun::neverTheMediumThatTookTheLetter()
 {
     QFETCH(int, swapAt);
     QFETCH(QStringList, keptOnTheFirst);
+    QFETCH(QStringList, messages);
     QTemporaryDir other;
     QVERIFY(other.isValid());
     SwappingHost host;
@@ -401,7 +413,7 @@ void TestRemoveAutorun::neverTheMediumThatTookTheLetter()
     QCOMPARE(removeWith(host, u"c:\\autorunc.ico"_s, QList<bool>(swapAt, true)), 0);
 
     QCOMPARE(host.questions.size(), swapAt);
-    QCOMPARE(host.messages, QStringList());
+    QCOMPARE(host.messages, messages);
     QCOMPARE(
         testfiles::entriesOf(other.path()), (QStringList {u"Autorunc.ico"_s, u"autorun.inf"_s}));
     QCOMPARE(testfiles::entriesOf(first), keptOnTheFirst);

@@ -1,3 +1,4 @@
+#include "editor/AutorunRewrite.h"
 #include "editor/Rules.h"
 #include "host/Failure.h"
 #include "host/Host.h"
@@ -127,6 +128,8 @@ void TestRules::readingRules_data()
     QTest::addColumn<QString>("value");
     QTest::newRow("empty") << QString() << AutorunLine::Ignored << QString();
     QTest::newRow("icon= alone") << u"icon="_s << AutorunLine::Ignored << QString();
+    QTest::newRow("five characters lowered into six")
+        << u"\u0130con="_s << AutorunLine::Unknown << u"i\u0307con="_s;
     QTest::newRow("header") << u"[autorun]"_s << AutorunLine::Header << QString();
     QTest::newRow("header, mixed case") << u"[AutoRun]"_s << AutorunLine::Header << QString();
     QTest::newRow("header prefix") << u"[autoplay]"_s << AutorunLine::Header << QString();
@@ -136,6 +139,8 @@ void TestRules::readingRules_data()
         << u"icon=d:\\pics\\x.ico"_s << AutorunLine::Icon << u"d:\\pics\\x.ico"_s;
     QTest::newRow("icon from the root: doubled backslash")
         << u"icon=\\pics\\x.ico"_s << AutorunLine::Icon << u"c:\\\\pics\\x.ico"_s;
+    QTest::newRow("icon on a network share, as it stands")
+        << u"ICON=\\\\Server\\Share\\x.ico"_s << AutorunLine::Icon << u"\\\\server\\share\\x.ico"_s;
     QTest::newRow("icon of one character") << u"icon=x"_s << AutorunLine::Icon << u"c:\\x"_s;
     QTest::newRow("icon with index") << u"icon=X.EXE,0"_s << AutorunLine::Icon << u"c:\\x.exe,0"_s;
     QTest::newRow("program, lower-cased, not completed")
@@ -166,6 +171,7 @@ void TestRules::readingRules()
     QCOMPARE(read.kind, kind);
     QCOMPARE(read.value, value);
     QVERIFY(!read.cut);
+    QCOMPARE(editor::AutorunLineKind(line), kind);
 }
 
 void TestRules::unknownLineIsCutForShowing_data()
@@ -203,12 +209,11 @@ void TestRules::writtenLines_data()
     QTest::addColumn<bool>("withRun");
     QTest::addColumn<bool>("withIcon");
     QTest::addColumn<QStringList>("lines");
-    const QString header = u"[autorun]"_s;
     QTest::newRow("both") << true << true
-                          << QStringList {header, u"OPEN=Setup.exe"_s, u"ICON=Icons\\Disk.ico"_s};
-    QTest::newRow("run only") << true << false << QStringList {header, u"OPEN=Setup.exe"_s};
-    QTest::newRow("icon only") << false << true << QStringList {header, u"ICON=Icons\\Disk.ico"_s};
-    QTest::newRow("neither") << false << false << QStringList {header};
+                          << QStringList {u"OPEN=Setup.exe"_s, u"ICON=Icons\\Disk.ico"_s};
+    QTest::newRow("run only") << true << false << QStringList {u"OPEN=Setup.exe"_s};
+    QTest::newRow("icon only") << false << true << QStringList {u"ICON=Icons\\Disk.ico"_s};
+    QTest::newRow("neither") << false << false << QStringList();
 }
 
 void TestRules::writtenLines()
@@ -216,57 +221,111 @@ void TestRules::writtenLines()
     QFETCH(bool, withRun);
     QFETCH(bool, withIcon);
     QFETCH(QStringList, lines);
-    QCOMPARE(editor::AutorunLines(withRun, u"Setup.exe"_s, withIcon, u"Icons\\Disk.ico"_s), lines);
+    QCOMPARE(editor::ValueLines(withRun, u"Setup.exe"_s, withIcon, u"Icons\\Disk.ico"_s), lines);
 }
 
 void TestRules::keptLines_data()
 {
+    // Both values changed, to OPEN=new.exe and ICON=new.ico, unless a row says otherwise.
     QTest::addColumn<QStringList>("replaced");
+    QTest::addColumn<bool>("runChanged");
+    QTest::addColumn<bool>("iconChanged");
     QTest::addColumn<QStringList>("kept");
+    const QString header = u"[autorun]"_s;
+    const QString open = u"OPEN=new.exe"_s;
+    const QString icon = u"ICON=new.ico"_s;
 
-    QTest::newRow("only the lines a save writes")
-        << QStringList {u"[autorun]"_s, u"OPEN=old.exe"_s, u"ICON=old.ico"_s} << QStringList();
-    QTest::newRow("its own lines in any case") << QStringList {u"[AutoRun]"_s, u"Open=old.exe"_s,
-        u"icon=old.ico"_s, u"open="_s} << QStringList();
+    QTest::newRow("only the lines a save writes") << QStringList {u"[autorun]"_s, u"OPEN=old.exe"_s,
+        u"ICON=old.ico"_s} << true << true << QStringList {header, open, icon};
+    QTest::newRow("its own lines in any case")
+        << QStringList {u"[AutoRun]"_s, u"Open=old.exe"_s, u"icon=old.ico"_s, u"open="_s} << true
+        << true << QStringList {header, open, icon, u"open="_s};
     QTest::newRow("other lines of [autorun], as spelt")
         << QStringList {u"[autorun]"_s, u"open=old.exe"_s, u"Label=My Disk"_s, u"action=Install"_s,
                u"; a comment"_s, u"shell\\install\\command=setup.exe"_s}
-        << QStringList {u"Label=My Disk"_s, u"action=Install"_s, u"; a comment"_s,
-               u"shell\\install\\command=setup.exe"_s};
+        << true << true
+        << QStringList {header, open, icon, u"Label=My Disk"_s, u"action=Install"_s,
+               u"; a comment"_s, u"shell\\install\\command=setup.exe"_s};
     QTest::newRow("keys by their first five characters")
         << QStringList {u"[autorun]"_s, u"icon  = autorun.ico"_s, u" open=spaced.exe"_s,
                u"icons=x"_s, u"openx=y"_s}
-        << QStringList {
-               u"icon  = autorun.ico"_s, u" open=spaced.exe"_s, u"icons=x"_s, u"openx=y"_s};
-    QTest::newRow("lines before any header are [autorun]'s") << QStringList {u"; by hand"_s,
-        u"open=old.exe"_s, u"label=Disk"_s, u"[autorun]"_s,
-        u"useautoplay=1"_s} << QStringList {u"; by hand"_s, u"label=Disk"_s, u"useautoplay=1"_s};
-    QTest::newRow("other sections whole, after [autorun]'s lines")
+        << true << true
+        << QStringList {header, open, icon, u"icon  = autorun.ico"_s, u" open=spaced.exe"_s,
+               u"icons=x"_s, u"openx=y"_s};
+    QTest::newRow("lines before the header stay before it")
+        << QStringList {u"; by hand"_s, u"open=old.exe"_s, u"label=Disk"_s, u"[autorun]"_s,
+               u"useautoplay=1"_s}
+        << true << true
+        << QStringList {u"; by hand"_s, u"label=Disk"_s, header, open, icon, u"useautoplay=1"_s};
+    QTest::newRow("other sections where they stand, their values the drive's too")
         << QStringList {u"[Content]"_s, u"MusicFiles=false"_s, u"[autorun]"_s, u"label=Disk"_s,
                u"[Driver]"_s, u"open=driver.exe"_s, u"ICON=driver.ico"_s}
-        << QStringList {u"label=Disk"_s, u"[Content]"_s, u"MusicFiles=false"_s, u"[Driver]"_s,
-               u"open=driver.exe"_s, u"ICON=driver.ico"_s};
-    QTest::newRow("[autorun] twice") << QStringList {u"[autorun]"_s, u"label=A"_s, u"[Other]"_s,
-        u"x=1"_s, u"[AUTORUN]"_s, u"open=old.exe"_s,
-        u"action=B"_s} << QStringList {u"label=A"_s, u"action=B"_s, u"[Other]"_s, u"x=1"_s};
+        << true << true
+        << QStringList {u"[Content]"_s, u"MusicFiles=false"_s, header, open, icon, u"label=Disk"_s,
+               u"[Driver]"_s};
+    QTest::newRow("[autorun] twice: the first is the header")
+        << QStringList {u"[autorun]"_s, u"label=A"_s, u"[Other]"_s, u"x=1"_s, u"[AUTORUN]"_s,
+               u"open=old.exe"_s, u"action=B"_s}
+        << true << true
+        << QStringList {header, open, icon, u"label=A"_s, u"[Other]"_s, u"x=1"_s, u"[AUTORUN]"_s,
+               u"action=B"_s};
     QTest::newRow("headers as Windows reads them")
         << QStringList {u"  [ autorun ]  ; ours"_s, u"open=old.exe"_s, u"[autorun.amd64]"_s,
                u"open=x64.exe"_s, u"[autorun"_s, u"label=A"_s}
-        << QStringList {u"[autorun.amd64]"_s, u"open=x64.exe"_s, u"[autorun"_s, u"label=A"_s};
+        << true << true
+        << QStringList {header, open, icon, u"[autorun.amd64]"_s, u"[autorun"_s, u"label=A"_s};
     QTest::newRow("empty lines go, blank ones stay")
         << QStringList {u"[autorun]"_s, QString(), u"label=A"_s, u"  "_s, u"[Other]"_s, QString()}
-        << QStringList {u"label=A"_s, u"  "_s, u"[Other]"_s};
+        << true << true << QStringList {header, open, icon, u"label=A"_s, u"  "_s, u"[Other]"_s};
     const QString longest(host::KeptLineLength - 1, u'x');
     const QString cut(host::KeptLineLength, u'y');
-    QTest::newRow("a line as long as the reader keeps goes") << QStringList {
-        u"[autorun]"_s, longest, cut, u"[Other]"_s, cut} << QStringList {longest, u"[Other]"_s};
+    QTest::newRow("a line as long as the reader keeps goes")
+        << QStringList {u"[autorun]"_s, longest, cut, u"[Other]"_s, cut} << true << true
+        << QStringList {header, open, icon, longest, u"[Other]"_s};
+
+    QTest::newRow("unchanged values keep their lines in every section")
+        << QStringList {u"[AutoRun]"_s, u"Open=Setup32.EXE /Lang=DE"_s, u"[autorun.amd64]"_s,
+               u"open=setup64.exe"_s, u"Icon=Disk.ico"_s}
+        << false << false
+        << QStringList {header, u"Open=Setup32.EXE /Lang=DE"_s, u"[autorun.amd64]"_s,
+               u"open=setup64.exe"_s, u"Icon=Disk.ico"_s};
+    QTest::newRow("one value changed, the other kept")
+        << QStringList {u"[autorun]"_s, u"ICON=Old.ico"_s, u"open=old.exe"_s, u"[autorun.amd64]"_s,
+               u"open=old64.exe"_s}
+        << true << false << QStringList {header, open, u"ICON=Old.ico"_s, u"[autorun.amd64]"_s};
+    QTest::newRow("an icon= of five characters is no icon line") << QStringList {u"[autorun]"_s,
+        u"icon="_s, u"icon=x"_s} << false << true << QStringList {header, icon, u"icon="_s};
+    QTest::newRow("no header: at the top")
+        << QStringList {u"label=Disk"_s, u"open=old.exe"_s, u"[Content]"_s, u"x=1"_s} << true
+        << false << QStringList {header, open, u"label=Disk"_s, u"[Content]"_s, u"x=1"_s};
+    QTest::newRow("no lines") << QStringList() << true << true << QStringList {header, open, icon};
 }
 
+// A save's rewrite of the file it replaces, as the editor runs it: where the rewrite finds no
+// header after it wrote lines, once more with the header at the top.
 void TestRules::keptLines()
 {
     QFETCH(QStringList, replaced);
+    QFETCH(bool, runChanged);
+    QFETCH(bool, iconChanged);
     QFETCH(QStringList, kept);
-    QCOMPARE(editor::KeptAutorunLines(replaced), kept);
+    editor::AutorunChanges changes {runChanged, iconChanged,
+        editor::ValueLines(runChanged, u"new.exe"_s, iconChanged, u"new.ico"_s)};
+    QStringList written;
+    bool finished = false;
+    for (const bool headerAtTop : {false, true}) {
+        written.clear();
+        editor::AutorunRewrite rewrite(
+            changes, headerAtTop, [&](const QString &line) { written << line; });
+        for (const QString &line : std::as_const(replaced))
+            rewrite.take(line);
+        finished = rewrite.finish();
+        if (finished)
+            break;
+        QVERIFY(!rewrite.headerWritten());
+    }
+    QVERIFY(finished);
+    QCOMPARE(written, kept);
 }
 
 QTEST_GUILESS_MAIN(TestRules)

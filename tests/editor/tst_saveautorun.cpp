@@ -2,6 +2,7 @@
 #include "FakeHost.h"
 #include "TestFiles.h"
 #include "editor/Editor.h"
+#include "host/files/TextFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -75,7 +77,107 @@ private:
     };
 };
 
+// What the user does between the load and OK.
+enum class Edit { Nothing, SameTextTyped, RunTyped, RunCleared, IconTyped, IconCleared, BothWide };
+
+// The edit made to the loaded fields, the texts typed in lower case, as the reload reads them.
+void edit(FakeFields &fields, Edit edit)
+{
+    switch (edit) {
+    case Edit::Nothing:
+        break;
+    case Edit::SameTextTyped:
+        fields.typeRun(fields.run());
+        fields.typeIcon(fields.icon());
+        break;
+    case Edit::RunTyped:
+        fields.typeRun(u"new setup.exe /quiet"_s);
+        break;
+    case Edit::RunCleared:
+        fields.typeRun(QString());
+        break;
+    case Edit::IconTyped:
+        fields.typeIcon(u"c:\\pics\\new.ico"_s);
+        break;
+    case Edit::IconCleared:
+        fields.typeIcon(QString());
+        break;
+    case Edit::BothWide:
+        fields.typeRun(u"\u03c9mega.exe"_s);
+        fields.typeIcon(u"d:\\\u03c9.ico"_s);
+        break;
+    }
+}
+
+// A line as a save sorts it, written out plainly: one of a value's lines ("open=" or "icon=" and
+// more, whole), the [autorun] header as Windows reads it, or another line.
+enum class Sort { Run, Icon, Header, Other };
+Sort sortOf(const QString &line)
+{
+    const QString key = line.left(5).toLower();
+    if (line.size() > 5 && line.size() < host::KeptLineLength && key == u"open="_s)
+        return Sort::Run;
+    if (line.size() > 5 && line.size() < host::KeptLineLength && key == u"icon="_s)
+        return Sort::Icon;
+    const QString trimmed = line.trimmed();
+    if (trimmed.startsWith(u'[') && trimmed.contains(u']')
+        && trimmed.mid(1, trimmed.indexOf(u']') - 1)
+                .trimmed()
+                .compare(u"autorun"_s, Qt::CaseInsensitive)
+            == 0)
+        return Sort::Header;
+    return Sort::Other;
+}
+
+// Whether every box was a load's about lines it does not know, as the reload shows them.
+bool onlyUnknownLines(const QStringList &messages)
+{
+    return std::all_of(messages.cbegin(), messages.cend(), [](const QString &message) {
+        return message.startsWith(u"Unknown line: '"_s)
+            || message.endsWith(u" more unknown lines were not shown."_s);
+    });
+}
+
+// The lines of autorun.inf on c: as the reader gives them, empty ones and those as long as it
+// keeps left out, as a save leaves them out.
+QStringList linesOf(const FakeHost &host)
+{
+    const std::unique_ptr<host::TextReader> reader
+        = host::openTextReader(host.root(u'c') + u"/autorun.inf"_s);
+    QStringList lines;
+    QString line;
+    while (reader->readLine(line)) {
+        if (!line.isEmpty() && line.size() < host::KeptLineLength)
+            lines << line;
+    }
+    return lines;
+}
+
+QStringList ofSort(const QStringList &lines, Sort sort)
+{
+    QStringList sorted;
+    for (const QString &line : lines) {
+        if (sortOf(line) == sort)
+            sorted << line;
+    }
+    return sorted;
+}
+
+// The lines before the first [autorun] header; all of them where there is none.
+QStringList beforeHeader(const QStringList &lines)
+{
+    QStringList before;
+    for (const QString &line : lines) {
+        if (sortOf(line) == Sort::Header)
+            break;
+        before << line;
+    }
+    return before;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Edit)
 
 class TestSaveAutorun : public QObject
 {
@@ -87,6 +189,10 @@ private Q_SLOTS:
     void keepsTheLinesItDoesNotEdit_data();
     void keepsTheLinesItDoesNotEdit();
     void keptLinesAreReadWhenSaving();
+    void reloadShowsWhatTheWindowShowed_data();
+    void reloadShowsWhatTheWindowShowed();
+    void writesOnlyWhatChanged_data();
+    void writesOnlyWhatChanged();
     void unreadableFileFailsTheSave_data();
     void unreadableFileFailsTheSave();
     void storedValuesSaveAsStored();
@@ -220,9 +326,9 @@ void TestSaveAutorun::keepsTheLinesItDoesNotEdit_data()
         << own
             + "label=My Disk\r\naction=Install Tarnwick\r\n; made by hand\r\n[Content]\r\n"
               "MusicFiles=false\r\n";
-    QTest::newRow("another section's own open= and icon=")
+    QTest::newRow("another section's own open= and icon=, the drive's values too")
         << "[Driver]\r\nopen=driver.exe\r\nICON=driver.ico\r\n[AutoRun]\r\nopen=old.exe\r\n"_ba
-        << own + "[Driver]\r\nopen=driver.exe\r\nICON=driver.ico\r\n";
+        << "[Driver]\r\n"_ba + own;
     QTest::newRow("only Tarnwick's own lines")
         << "[autorun]\r\nOPEN=old.exe\r\nICON=old.ico\r\n"_ba << own;
     QTest::newRow("only Tarnwick's own lines, spelt otherwise")
@@ -237,8 +343,8 @@ void TestSaveAutorun::keepsTheLinesItDoesNotEdit_data()
         << own + "label=short\r\n";
 }
 
-// A save rewrites the header and [autorun]'s open= and icon= lines, and keeps every other line
-// of the file it replaces after them.
+// A save rewrites the header and the open= and icon= lines of the values it changes, and keeps
+// every other line of the file it replaces where it stands.
 void TestSaveAutorun::keepsTheLinesItDoesNotEdit()
 {
     QFETCH(QByteArray, old);
@@ -257,7 +363,8 @@ void TestSaveAutorun::keepsTheLinesItDoesNotEdit()
     QCOMPARE(host.readFile(u'c', u"autorun.inf"_s), bytes);
 }
 
-// What is kept is what the file holds when the save runs, not when it was loaded.
+// What is kept is what the file holds when the save runs, not when it was loaded: Run, which the
+// user left as loaded, keeps the file's line too.
 void TestSaveAutorun::keptLinesAreReadWhenSaving()
 {
     FakeHost host;
@@ -273,7 +380,192 @@ void TestSaveAutorun::keptLinesAreReadWhenSaving()
     editor.SaveAutorun();
 
     QCOMPARE(
-        host.readFile(u'c', u"autorun.inf"_s), "[autorun]\r\nOPEN=old.exe\r\nlabel=Later\r\n"_ba);
+        host.readFile(u'c', u"autorun.inf"_s), "[autorun]\r\nopen=later.exe\r\nlabel=Later\r\n"_ba);
+}
+
+void TestSaveAutorun::reloadShowsWhatTheWindowShowed_data()
+{
+    QTest::addColumn<QByteArray>("old");
+    QTest::addColumn<Edit>("edit");
+    // Long enough that the new file is written a chunk at a time before its end is read.
+    QByteArray many;
+    for (int i = 0; many.size() < 2 * host::WrittenChunkSize; ++i)
+        many += "label" + QByteArray::number(i) + "=" + QByteArray(60, 'x') + "\r\n";
+    const QList<std::pair<const char *, QByteArray>> files {
+        {"one section", "[autorun]\r\nopen=setup.exe\r\nicon=disk.ico\r\n"},
+        {"values in mixed case", "[AutoRun]\r\nOpen=Setup32.EXE /Lang=DE\r\nIcon=Disk.ICO\r\n"},
+        {"platform sections",
+            "[autorun]\r\nopen=setup.exe\r\nicon=a.ico\r\n[autorun.amd64]\r\nopen=setup64.exe\r\n"
+            "[autorun.x86]\r\nicon=x86.ico\r\n"},
+        {"duplicate keys", "[autorun]\r\nopen=a.exe\r\nOPEN=b.exe\r\nicon=a.ico\r\nICON=b.ico\r\n"},
+        {"duplicate headers",
+            "[autorun]\r\nopen=a.exe\r\n[Other]\r\nx=1\r\n[AUTORUN]\r\nicon=b.ico\r\n"},
+        {"lines before the header",
+            "label=Nobody\r\n; by hand\r\nopen=before.exe\r\n[autorun]\r\nicon=x.ico\r\n"},
+        {"the header not first",
+            "[Content]\r\nMusicFiles=false\r\nopen=c.exe\r\n[ AutoRun ] ; ours\r\nicon=x.ico\r\n"},
+        {"no header", "open=x.exe\r\nlabel=Disk\r\nicon=d:\\x.ico\r\n"},
+        {"no header, other sections", "label=Disk\r\n[Content]\r\nopen=x.exe\r\n"},
+        {"empty", ""},
+        {"blank lines and short keys", "\r\n[autorun]\r\n\r\nicon=\r\nopen=\r\n  \r\nopen=a\r\n"},
+        {"values as stored",
+            "[autorun]\r\nicon=\\\\server\\share\\x.ico\r\nopen=\\setup.exe\r\n"
+            "ICON=\\pics\\x.ico\r\n"},
+        {"UTF-16", utf16WithBom(u"[autorun]\r\nopen=\u03a9mega.exe\r\nlabel=\u00c9t\u00e9\r\n"_s)},
+        {"UTF-16 big-endian",
+            "\xfe\xff\0[\0a\0u\0t\0o\0r\0u\0n\0]\0\r\0\n\0o\0p\0e\0n\0=\0x\0\r\0\n"_ba},
+        {"Windows-1252", "[autorun]\r\nopen=caf\xe9.exe\r\nlabel=\x80\r\n"},
+        {"LF", "[autorun]\nopen=a.exe\nicon=x.ico\nlabel=L\n"},
+        {"CR", "[autorun]\ropen=a.exe\ricon=x.ico\rlabel=L"},
+        {"mixed line ends", "label=M\r\n[autorun]\nopen=a.exe\ricon=x.ico\r\n\r\nlabel=N\n\r"},
+        {"a line too long to keep whole",
+            "[autorun]\r\nopen=a.exe\r\nlabel=" + QByteArray(host::KeptLineLength, 'x') + "\r\n"},
+        {"long, one line beyond the code page at its end",
+            "[autorun]\r\nopen=a.exe\r\n" + many + "label=\xce\xa9\r\n"},
+        {"long, without a header", "open=a.exe\r\n" + many + "icon=x.ico\r\n"},
+    };
+    const QList<std::pair<const char *, Edit>> edits {{"nothing", Edit::Nothing},
+        {"the same texts typed", Edit::SameTextTyped}, {"Run typed", Edit::RunTyped},
+        {"Run cleared", Edit::RunCleared}, {"TIcon typed", Edit::IconTyped},
+        {"TIcon cleared", Edit::IconCleared}, {"both beyond the code page", Edit::BothWide}};
+    for (const auto &[file, bytes] : files) {
+        for (const auto &[name, change] : edits)
+            QTest::addRow("%s, %s", file, name) << bytes << change;
+    }
+}
+
+// Whatever the file and whatever the user changes, the reload after a save shows what the
+// window showed before OK: a value left as loaded keeps its lines, a changed one has exactly
+// one line (none once cleared), right after the header, and every other line stays in order.
+void TestSaveAutorun::reloadShowsWhatTheWindowShowed()
+{
+    QFETCH(QByteArray, old);
+    QFETCH(Edit, edit);
+    FakeHost host;
+    host.addDrive(u'c', u"x"_s);
+    host.writeFile(u'c', u"autorun.inf"_s, old);
+    FakeFields fields(u"c: [x]"_s);
+    editor::Editor editor(fields, host);
+    editor.LoadDrive();
+    const QStringList before = linesOf(host);
+    ::edit(fields, edit);
+    editor.SyncFields();
+    const QString run = fields.run();
+    const QString icon = fields.icon();
+    const bool runChanged = run != fields.loadedRun();
+    const bool iconChanged = icon != fields.loadedIcon();
+    host.messages.clear();
+
+    editor.Commit();
+
+    QVERIFY2(onlyUnknownLines(host.messages), qPrintable(host.messages.join(u'\n')));
+    QCOMPARE(fields.run(), run);
+    QCOMPARE(fields.icon(), icon);
+    // Written out plainly: the lines of the changed values go, the first header is
+    // "[autorun]" (a new one at the top where there was none), and the changed values' new lines
+    // follow it at once.
+    QStringList added;
+    if (runChanged && !run.isEmpty())
+        added << u"OPEN="_s + run;
+    if (iconChanged && !icon.isEmpty())
+        added << u"ICON="_s + (icon.startsWith(u"c:\\"_s) ? icon.mid(3) : icon);
+    QStringList expected;
+    for (const QString &line : before) {
+        const Sort sort = sortOf(line);
+        if ((sort == Sort::Run && runChanged) || (sort == Sort::Icon && iconChanged))
+            continue;
+        expected << line;
+    }
+    if (ofSort(before, Sort::Header).isEmpty()) {
+        expected = QStringList {u"[autorun]"_s} + added + expected;
+    } else {
+        const qsizetype header = beforeHeader(expected).size();
+        expected[header] = u"[autorun]"_s;
+        expected = expected.first(header + 1) + added + expected.sliced(header + 1);
+    }
+    QCOMPARE(linesOf(host), expected);
+}
+
+void TestSaveAutorun::writesOnlyWhatChanged_data()
+{
+    QTest::addColumn<QByteArray>("old");
+    QTest::addColumn<Edit>("edit");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("run");
+    QTest::addColumn<QString>("icon");
+
+    const QByteArray mixedCase = "[autorun]\r\nOpen=Setup32.EXE /Lang=DE\r\nicon=Disk.ICO\r\n";
+    QTest::newRow("an unchanged value keeps its case")
+        << mixedCase << Edit::Nothing << mixedCase << u"setup32.exe /lang=de"_s
+        << u"c:\\disk.ico"_s;
+    QTest::newRow("typed back as it was, still unchanged")
+        << mixedCase << Edit::SameTextTyped << mixedCase << u"setup32.exe /lang=de"_s
+        << u"c:\\disk.ico"_s;
+    QTest::newRow("one value changed, the other's line kept")
+        << mixedCase << Edit::IconTyped
+        << "[autorun]\r\nICON=pics\\new.ico\r\nOpen=Setup32.EXE /Lang=DE\r\n"_ba
+        << u"setup32.exe /lang=de"_s << u"c:\\pics\\new.ico"_s;
+    const QByteArray url = "[autorun]\r\nopen=start http://Example.com/Promo\r\n";
+    QTest::newRow("a URL keeps its case")
+        << url << Edit::Nothing << url << u"start http://example.com/promo"_s << QString();
+
+    // Windows of 32 bits reads [autorun], of 64 bits [autorun.amd64]; Tarnwick shows the last.
+    const QByteArray platforms
+        = "[autorun]\r\nopen=setup.exe\r\n[autorun.amd64]\r\nopen=setup64.exe\r\n";
+    QTest::newRow("platform sections, nothing changed")
+        << platforms << Edit::Nothing << platforms << u"setup64.exe"_s << QString();
+    QTest::newRow("platform sections, Run typed")
+        << platforms << Edit::RunTyped
+        << "[autorun]\r\nOPEN=new setup.exe /quiet\r\n[autorun.amd64]\r\n"_ba
+        << u"new setup.exe /quiet"_s << QString();
+    QTest::newRow("platform sections, Run cleared")
+        << platforms << Edit::RunCleared << "[autorun]\r\n[autorun.amd64]\r\n"_ba << QString()
+        << QString();
+
+    // Read by no one before the first header, and so it stays.
+    QTest::newRow("a line before the header stays there")
+        << "label=Nobody\r\n[AutoRun]\r\nopen=a.exe\r\n"_ba << Edit::Nothing
+        << "label=Nobody\r\n[autorun]\r\nopen=a.exe\r\n"_ba << u"a.exe"_s << QString();
+    QTest::newRow("a file without a header gets it at the top")
+        << "open=a.exe\r\nlabel=Disk\r\n"_ba << Edit::IconTyped
+        << "[autorun]\r\nICON=pics\\new.ico\r\nopen=a.exe\r\nlabel=Disk\r\n"_ba << u"a.exe"_s
+        << u"c:\\pics\\new.ico"_s;
+
+    const QByteArray share = "[autorun]\r\nICON=\\\\Server\\Share\\X.ico\r\n";
+    QTest::newRow("an icon on a share from the file, as it stands")
+        << share << Edit::Nothing << share << QString() << u"\\\\server\\share\\x.ico"_s;
+    QTest::newRow("an icon on a share from the file, Run typed")
+        << share << Edit::RunTyped
+        << "[autorun]\r\nOPEN=new setup.exe /quiet\r\nICON=\\\\Server\\Share\\X.ico\r\n"_ba
+        << u"new setup.exe /quiet"_s << u"\\\\server\\share\\x.ico"_s;
+    QTest::newRow("an icon on a share, typed back as it was")
+        << share << Edit::SameTextTyped << share << QString() << u"\\\\server\\share\\x.ico"_s;
+}
+
+// The files, byte for byte: what the save writes and what the reload shows.
+void TestSaveAutorun::writesOnlyWhatChanged()
+{
+    QFETCH(QByteArray, old);
+    QFETCH(Edit, edit);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, run);
+    QFETCH(QString, icon);
+    FakeHost host;
+    host.addDrive(u'c', u"x"_s);
+    host.writeFile(u'c', u"autorun.inf"_s, old);
+    FakeFields fields(u"c: [x]"_s);
+    editor::Editor editor(fields, host);
+    editor.LoadDrive();
+    ::edit(fields, edit);
+    editor.SyncFields();
+    host.messages.clear();
+
+    editor.Commit();
+
+    QVERIFY2(onlyUnknownLines(host.messages), qPrintable(host.messages.join(u'\n')));
+    QCOMPARE(host.readFile(u'c', u"autorun.inf"_s), bytes);
+    QCOMPARE(fields.run(), run);
+    QCOMPARE(fields.icon(), icon);
 }
 
 void TestSaveAutorun::unreadableFileFailsTheSave_data()

@@ -78,6 +78,7 @@ private Q_SLOTS:
     void failedSaveLeavesTheMediumIntact_data();
     void failedSaveLeavesTheMediumIntact();
     void replacesTheFileAsTheMediumSpellsIt();
+    void refusedRemovalSaysSo();
     void removingTheIconTouchesOnlyTheEntryAsked_data();
     void removingTheIconTouchesOnlyTheEntryAsked();
 };
@@ -141,10 +142,63 @@ void TestSaveOnMedia::replacesTheFileAsTheMediumSpellsIt()
     editor::Editor(fields, host).SaveAutorun();
 
     QCOMPARE(host.messages, QStringList());
+    // TIcon was left as it was (empty, no load having filled it): its line stays.
     const QMap<QString, QByteArray> expected {
-        {u"AUTORUN.INF"_s, "[autorun]\r\nOPEN=new.exe\r\n"_ba}};
+        {u"AUTORUN.INF"_s, "[autorun]\r\nOPEN=new.exe\r\nicon=Autorune.ico\r\n"_ba}};
     QCOMPARE(contents(folder), expected);
     QCOMPARE(fields.run(), u"new.exe"_s);
+}
+
+namespace {
+
+// A host that notes the boxes and the questions in the order the user saw them.
+class OrderedHost : public FakeHost
+{
+public:
+    void information(const QString &message) override
+    {
+        shown << message;
+        FakeHost::information(message);
+    }
+    bool question(const QString &message, const QString &caption) override
+    {
+        shown << message;
+        return FakeHost::question(message, caption);
+    }
+
+    QStringList shown;
+};
+
+} // namespace
+
+// A removal that the medium refuses (a file mounted over autorun.inf cannot be unlinked) says
+// so before the icon question, and the medium keeps both files.
+void TestSaveOnMedia::refusedRemovalSaysSo()
+{
+    const QString folder = qEnvironmentVariable("TARNWICK_MOUNTED_OVER_MEDIUM");
+    if (folder.isEmpty())
+        QSKIP("needs a prepared medium: run tests/media/save_on_media.sh");
+    const QMap<QString, QByteArray> before = contents(folder);
+    QVERIFY(before.contains(u"autorun.inf"_s));
+    QVERIFY(before.contains(u"Autorune.ico"_s));
+
+    OrderedHost host;
+    host.addDrive(u'e', u"STICK"_s, folder);
+    FakeFields fields(host.currentDrive());
+    editor::Editor editor(fields, host);
+    editor.LoadDrive();
+    QCOMPARE(fields.icon(), u"e:\\autorune.ico"_s);
+    fields.setEnabledAll(0);
+    host.answerQuestion(true);
+    host.answerQuestion(false);
+
+    editor.Commit();
+
+    QCOMPARE(host.shown,
+        (QStringList {u"Do you really want to delete autorun.inf of drive E: ?"_s,
+            u"You can't delete e:\\autorun.inf\r\nReason: Device or resource busy"_s,
+            u"Do you want to delete icon 'e:\\autorune.ico' also?"_s}));
+    QCOMPARE(contents(folder), before);
 }
 
 void TestSaveOnMedia::removingTheIconTouchesOnlyTheEntryAsked_data()

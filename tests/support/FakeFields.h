@@ -33,6 +33,10 @@ public:
     void setRunTyped(bool typed) override { runTypedMark = typed; }
     bool iconTyped() const override { return iconTypedMark; }
     void setIconTyped(bool typed) override { iconTypedMark = typed; }
+    QString loadedRun() const override { return loadedRunText; }
+    void setLoadedRun(const QString &text) override { loadedRunText = text; }
+    QString loadedIcon() const override { return loadedIconText; }
+    void setLoadedIcon(const QString &text) override { loadedIconText = text; }
     QImage preview() const { return picture; }
     void setPreview(const QImage &image) override { picture = image; }
 
@@ -69,6 +73,8 @@ protected:
     QString iconText;
     bool runTypedMark = false;
     bool iconTypedMark = false;
+    QString loadedRunText;
+    QString loadedIconText;
     QImage picture;
     int all = 0;
     int runFlag = 0;

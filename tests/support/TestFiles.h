@@ -51,6 +51,15 @@ inline bool writeBytes(const QString &path, const QByteArray &content)
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
+// Writes every line to `writer`, from the first again each time the writer starts the file over.
+inline void writeAll(host::TextWriter &writer, const QStringList &lines)
+{
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!writer.writeLine(lines[i]))
+            i = -1;
+    }
+}
+
 // The description of the failure `action` throws, or "<no failure>".
 inline QString failureOf(const std::function<void()> &action)
 {

@@ -315,7 +315,10 @@ void TestStalledMedium::operationGoesNotReady_data()
         << Operation::Save
         << QStringList {u"You can't save to e: [STALL]\r\nReason: The drive does not answer"_s} << 0
         << true;
-    QTest::newRow("removal: silently on") << Operation::Removal << QStringList() << 1 << false;
+    QTest::newRow("removal: the reason, told as a refusal")
+        << Operation::Removal
+        << QStringList {u"You can't delete e:\\autorun.inf\r\nReason: The drive does not answer"_s}
+        << 1 << false;
 }
 
 void TestStalledMedium::operationGoesNotReady()

@@ -253,7 +253,7 @@ void TestWindowsFiles::heldFolderStays()
         copy = stageOnT(folderNames + host::PathNames {"held", host::nameOf(name)}, "icon");
     } else {
         writer = host::openTextWriter(held + u'/' + name);
-        writer->writeLine(u"[autorun]"_s);
+        QVERIFY(writer->writeLine(u"[autorun]"_s));
     }
     QVERIFY(!change());
     QCOMPARE(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));

@@ -34,6 +34,7 @@ private Q_SLOTS:
     void initTestCase();
     void previewsAnIconChosenOnAShare();
     void copiesFromAShareAndWritesOnlyTheDrive();
+    void keepsAnIconOnAShareReadFromTheFile();
     void resolvesBeneathTheSharesRoot_data();
     void resolvesBeneathTheSharesRoot();
 };
@@ -86,6 +87,30 @@ void TestWindowsShares::copiesFromAShareAndWritesOnlyTheDrive()
     QCOMPARE(failureOf([&] { host.deleteFile(ShareIcon); }), noSuchFile);
     QCOMPARE(
         entriesOf(u"//tarnserver/art"_s), (QStringList {u"Disk.ico"_s, u"Sub"_s, u"outside"_s}));
+}
+
+// An icon on the share that autorun.inf names loads as it stands, with no drive before it, and
+// previews; a save that changes only Run leaves its line as it was.
+void TestWindowsShares::keepsAnIconOnAShareReadFromTheFile()
+{
+    FakeHost host;
+    host.addDrive(u'c', u"x"_s);
+    const QByteArray iconLine = "ICON=\\\\tarnserver\\art\\Disk.ico\r\n";
+    host.writeFile(u'c', u"autorun.inf"_s, "[autorun]\r\n" + iconLine);
+    FakeFields fields(u"c: [x]"_s);
+    editor::Editor editor(fields, host);
+    editor.LoadDrive();
+
+    QCOMPARE(fields.icon(), u"\\\\tarnserver\\art\\disk.ico"_s);
+    QVERIFY(!fields.preview().isNull());
+
+    fields.typeRun(u"new.exe"_s);
+    editor.SyncFields();
+    editor.SaveAutorun();
+
+    QCOMPARE(host.messages, QStringList());
+    QCOMPARE(host.readFile(u'c', u"autorun.inf"_s), "[autorun]\r\nOPEN=new.exe\r\n" + iconLine);
+    QCOMPARE(fields.icon(), u"\\\\tarnserver\\art\\disk.ico"_s);
 }
 
 // Names below the share's root are resolved as on a drive: either slash, "." and "..", never

@@ -108,8 +108,7 @@ const QString NotRegularFileText = QString::fromLatin1(NotRegularFile);
 void writeLines(DriveFiles &files, const QString &path, const QStringList &lines, bool commit)
 {
     const std::unique_ptr<TextWriter> writer = files.openForWriting(path);
-    for (const QString &line : lines)
-        writer->writeLine(line);
+    writeAll(*writer, lines);
     writer->close();
     if (commit)
         writer->commit();
@@ -180,7 +179,7 @@ std::unique_ptr<PendingReplacement> stage(DriveFiles &files, Staging staging, co
     if (staging == Staging::Copy)
         return files.copyFile(u"e:\\disk.ico"_s, u"e:\\"_s + name);
     std::unique_ptr<TextWriter> writer = files.openForWriting(u"e:\\"_s + name);
-    writer->writeLine(u"[autorun]"_s);
+    writeAll(*writer, {u"[autorun]"_s});
     writer->close();
     return writer;
 }
@@ -619,7 +618,7 @@ void TestDriveFiles::otherSpellingOfTheNewFileStays()
 
     VERIFY_PASSES_WHERE_FILES_ARE(Made::Named, [&] {
         const std::unique_ptr<TextWriter> writer = files().openForWriting(u"e:\\autorun.inf"_s);
-        writer->writeLine(u"[autorun]"_s);
+        writeAll(*writer, {u"[autorun]"_s});
         writer->close();
         const QStringList staged = entries().filter(u".autorun.inf."_s);
         QCOMPARE(staged.size(), 1);
@@ -656,7 +655,7 @@ void TestDriveFiles::otherSpellingLeftStillSaves()
 void TestDriveFiles::commitAfterFailedCloseGivesItsReason()
 {
     const std::unique_ptr<TextWriter> writer = files().openForWriting(u"e:\\folder\\autorun.inf"_s);
-    writer->writeLine(u"[autorun]"_s);
+    writeAll(*writer, {u"[autorun]"_s});
     const Immutable folder(path(u"folder"_s));
     if (!folder.isHeld())
         QSKIP("this file system or process cannot make a folder immutable");
@@ -777,7 +776,7 @@ void TestDriveFiles::pairOnAMediumThatCannotSwapEntries()
         const std::unique_ptr<PendingReplacement> copy
             = stick.copyFile(onDriveC(path(u"disk.ico"_s)), u"e:\\Autorunc.ico"_s);
         const std::unique_ptr<TextWriter> writer = stick.openForWriting(u"e:\\autorun.inf"_s);
-        writer->writeLine(u"[autorun]"_s);
+        writeAll(*writer, {u"[autorun]"_s});
         writer->close();
         commitTogether({copy.get(), writer.get()});
     };
@@ -823,7 +822,7 @@ void TestDriveFiles::failedCommitUndoesTheOnesBefore()
             const std::unique_ptr<PendingReplacement> copy
                 = files().copyFile(u"e:\\disk.ico"_s, u"e:\\Autorunc.ico"_s);
             const std::unique_ptr<TextWriter> writer = files().openForWriting(u"e:\\autorun.inf"_s);
-            writer->writeLine(u"[autorun]"_s);
+            writeAll(*writer, {u"[autorun]"_s});
             writer->close();
             commitTogether({copy.get(), writer.get()});
         });

@@ -144,8 +144,7 @@ QString run(Action action, const QString &folder, const QString &iconSource)
         switch (action) {
         case Action::WriteAutorun: {
             const std::unique_ptr<TextWriter> writer = files.openForWriting(u"e:\\autorun.inf"_s);
-            for (const QString &line : NewLines)
-                writer->writeLine(line);
+            writeAll(*writer, NewLines);
             writer->close();
             writer->commit();
             break;
@@ -371,7 +370,7 @@ void TestMediaWrites::mediumPulledWhileStaged()
         pending = files.copyFile(onDriveC(scratch.filePath(u"disk.ico"_s)), u"e:\\Autorunc.ico"_s);
     } else {
         std::unique_ptr<TextWriter> writer = files.openForWriting(u"e:\\autorun.inf"_s);
-        writer->writeLine(u"[autorun]"_s);
+        QVERIFY(writer->writeLine(u"[autorun]"_s));
         writer->close();
         pending = std::move(writer);
     }
@@ -383,7 +382,7 @@ void TestMediaWrites::mediumPulledWhileStaged()
     pending.reset();
     const QString later = failureOf([&] {
         const std::unique_ptr<TextWriter> writer = files.openForWriting(u"e:\\autorun.inf"_s);
-        writer->writeLine(u"[autorun]"_s);
+        QVERIFY(writer->writeLine(u"[autorun]"_s));
         writer->close();
         writer->commit();
     });

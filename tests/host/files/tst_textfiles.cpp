@@ -45,6 +45,8 @@ private Q_SLOTS:
     void encodes();
     void readsBackWhatItWrote_data() { encodes_data(); }
     void readsBackWhatItWrote();
+    void startsOverWhereTheCodePageEnds_data();
+    void startsOverWhereTheCodePageEnds();
 #ifdef Q_OS_UNIX
     void replacesLinkNotTarget();
     void permissions_data();
@@ -91,8 +93,7 @@ QStringList readLines(const QString &path)
 void writeLines(const QString &path, const QStringList &lines)
 {
     const std::unique_ptr<TextWriter> writer = openTextWriter(path);
-    for (const QString &line : lines)
-        writer->writeLine(line);
+    testfiles::writeAll(*writer, lines);
     writer->close();
     writer->commit();
 }
@@ -381,6 +382,41 @@ void TestTextFiles::readsBackWhatItWrote()
     QCOMPARE(readLines(path(u"autorun.inf"_s)), lines);
 }
 
+void TestTextFiles::startsOverWhereTheCodePageEnds_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::newRow("the first line") << 0;
+    QTest::newRow("after a few lines, none of them on the medium yet") << 3;
+    QTest::newRow("after more than a chunk went to the medium") << int(2 * WrittenChunkSize / 100);
+}
+
+// The lines go to the medium as they come. The first that the code page cannot hold starts the
+// file over in UTF-16LE, once: written again from the first, it holds every line, and nothing of
+// the first attempt is left.
+void TestTextFiles::startsOverWhereTheCodePageEnds()
+{
+    QFETCH(int, before);
+    QStringList lines(before, u"label="_s + QString(100, u'x'));
+    lines << u"label=\u03A9"_s << u"label=caf\u00E9"_s;
+    const std::unique_ptr<TextWriter> writer = openTextWriter(path(u"autorun.inf"_s));
+    int startedOver = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!writer->writeLine(lines[i])) {
+            ++startedOver;
+            i = -1;
+        }
+    }
+    writer->close();
+    writer->commit();
+
+    QCOMPARE(startedOver, 1);
+    const QByteArray bytes = readBytes(path(u"autorun.inf"_s));
+    QVERIFY(bytes.startsWith("\xFF\xFE"));
+    QCOMPARE(bytes, encodeLines(lines));
+    QCOMPARE(QDir(folder->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList {u"autorun.inf"_s});
+}
+
 #ifdef Q_OS_UNIX
 void TestTextFiles::replacesLinkNotTarget()
 {
@@ -439,7 +475,7 @@ void TestTextFiles::uncommittedWriterChangesNothing()
     QVERIFY(writeBytes(path(u"autorun.inf"_s), "old\r\n"));
     {
         const std::unique_ptr<TextWriter> writer = openTextWriter(path(u"autorun.inf"_s));
-        writer->writeLine(u"new"_s);
+        QVERIFY(writer->writeLine(u"new"_s));
         if (closed)
             writer->close();
         QCOMPARE(readBytes(path(u"autorun.inf"_s)), "old\r\n");
@@ -457,7 +493,7 @@ void TestTextFiles::failedCloseIsFinal()
 {
     QVERIFY(QDir(folder->path()).mkdir(u"gone"_s));
     const std::unique_ptr<TextWriter> writer = openTextWriter(path(u"gone/autorun.inf"_s));
-    writer->writeLine(u"[autorun]"_s);
+    QVERIFY(writer->writeLine(u"[autorun]"_s));
     QVERIFY(QDir(folder->path()).rmdir(u"gone"_s));
 
     QCOMPARE(failureOf([&] { writer->close(); }), QString::fromLatin1(NoSuchFile));
