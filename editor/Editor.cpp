@@ -164,10 +164,16 @@ void Editor::SyncFields()
 
 void Editor::Commit()
 {
-    if (fields.enabledAll() != 0)
+    if (fields.enabledAll() != 0) {
+        // The flags that decide which lines are written follow the texts only on the next
+        // tick, so an OK pressed within a tick of typing would save the fields as they were
+        // before it: a program typed into an empty field would be lost. They are brought in
+        // line first.
+        SyncFields();
         SaveAutorun();
-    else
+    } else {
         RemoveAutorun();
+    }
 }
 
 void Editor::SaveAutorun()

@@ -191,6 +191,8 @@ private Q_SLOTS:
     void keptLinesAreReadWhenSaving();
     void reloadShowsWhatTheWindowShowed_data();
     void reloadShowsWhatTheWindowShowed();
+    void okBeforeTheTickSavesWhatTheWindowShows_data();
+    void okBeforeTheTickSavesWhatTheWindowShows();
     void writesOnlyWhatChanged_data();
     void writesOnlyWhatChanged();
     void unreadableFileFailsTheSave_data();
@@ -484,6 +486,50 @@ void TestSaveAutorun::reloadShowsWhatTheWindowShowed()
         expected = expected.first(header + 1) + added + expected.sliced(header + 1);
     }
     QCOMPARE(linesOf(host), expected);
+}
+
+void TestSaveAutorun::okBeforeTheTickSavesWhatTheWindowShows_data()
+{
+    QTest::addColumn<bool>("tickAfterLoad");
+    QTest::addColumn<QString>("run"); // typed; null: left as loaded
+    QTest::addColumn<QString>("icon");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("a program typed before the first tick")
+        << false << u"new.exe"_s << QString()
+        << QStringList {u"[autorun]"_s, u"OPEN=new.exe"_s, u"icon=old.ico"_s};
+    QTest::newRow("the icon cleared between two ticks")
+        << true << QString() << u""_s << QStringList {u"[autorun]"_s, u"open=old.exe"_s};
+}
+
+// OK pressed before the tick has caught up with the fields saves what they show: the flags
+// are brought in line with the texts first.
+void TestSaveAutorun::okBeforeTheTickSavesWhatTheWindowShows()
+{
+    QFETCH(bool, tickAfterLoad);
+    QFETCH(QString, run);
+    QFETCH(QString, icon);
+    QFETCH(QStringList, lines);
+    FakeHost host;
+    host.addDrive(u'c', u"x"_s);
+    host.writeFile(u'c', u"autorun.inf"_s, "[autorun]\r\nopen=old.exe\r\nicon=old.ico\r\n");
+    FakeFields fields(u"c: [x]"_s);
+    editor::Editor editor(fields, host);
+    editor.LoadDrive();
+    if (tickAfterLoad)
+        editor.SyncFields();
+    if (!run.isNull())
+        fields.typeRun(run);
+    if (!icon.isNull())
+        fields.typeIcon(icon);
+    const QString shownRun = fields.run();
+    const QString shownIcon = fields.icon();
+
+    editor.Commit();
+
+    QCOMPARE(host.messages, QStringList());
+    QCOMPARE(linesOf(host), lines);
+    QCOMPARE(fields.run(), shownRun);
+    QCOMPARE(fields.icon(), shownIcon);
 }
 
 void TestSaveAutorun::writesOnlyWhatChanged_data()
