@@ -24,6 +24,9 @@ QtHost::QtHost()
 {
     moveWorkingFolderOffMedia();
     setDrives(driveList.drives());
+    // The first load runs on this medium's worker: the thread starts while the window is
+    // built, instead of when the load waits for it.
+    startWorker(driveList.current());
     connect(&driveList, &DriveList::changed, this, [this] { setDrives(driveList.drives()); });
 }
 
