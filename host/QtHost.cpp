@@ -24,9 +24,9 @@ QtHost::QtHost()
 {
     moveWorkingFolderOffMedia();
     setDrives(driveList.drives());
-    // The first load runs on this medium's worker: the thread starts while the window is
+    // The first load runs on the start drive's worker: the thread starts while the window is
     // built, instead of when the load waits for it.
-    startWorker(driveList.current());
+    startWorker(startDrive);
     connect(&driveList, &DriveList::changed, this, [this] { setDrives(driveList.drives()); });
 }
 
