@@ -172,6 +172,7 @@ private Q_SLOTS:
     void waitEndsAtTheDeadline();
     void windowIcon_data();
     void windowIcon();
+    void dropDownListIsMadeWhenFirstShown();
     void layout_data();
     void layout();
     void previewDescribesIconPath();
@@ -252,6 +253,18 @@ void TestMainWindow::mainWindow()
     const auto *checker = window->findChild<QTimer *>(u"Checker"_s);
     QVERIFY(checker);
     QCOMPARE(checker->interval(), 100);
+}
+
+// Qt makes a combo box's drop-down list the first time anything asks for it, which costs the
+// start half a millisecond: the window asks only once the list is shown.
+void TestMainWindow::dropDownListIsMadeWhenFirstShown()
+{
+    window->start();
+    auto *drives = control<QComboBox>(*window, u"Drive"_s);
+    QVERIFY(!drives->findChild<QAbstractItemView *>());
+    drives->showPopup();
+    QVERIFY(drives->findChild<QAbstractItemView *>());
+    drives->hidePopup();
 }
 
 void TestMainWindow::windowIcon_data()
