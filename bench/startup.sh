@@ -4,11 +4,11 @@
 # controls (bench/bare_window.cpp). Runs alternate between the two on a private Xvfb server; prints each
 # run, the medians and the ratio (target: at most 1.05).
 #
-# Usage: bench/startup.sh <build-dir> [runs]      default 31 runs of each
+# Usage: bench/startup.sh <build-dir> [runs]      default 51 runs of each
 set -euo pipefail
 
 build=$(realpath "${1:?usage: startup.sh <build-dir> [runs]}")
-runs=${2:-31}
+runs=${2:-51}
 tarnwick=$build/tarnwick
 bare=$build/bench/bare_window
 for program in "$tarnwick" "$bare"; do
