@@ -9,7 +9,7 @@ namespace ui {
 namespace {
 
 constexpr int IconSizes[] = {16, 24, 32, 48, 64};
-constexpr int BytesPerPixel = 4;
+constexpr qsizetype BytesPerPixel = 4;
 
 } // namespace
 
@@ -22,9 +22,10 @@ QIcon applicationIcon()
     for (const int size : IconSizes) {
         const QByteArray pixels
             = QResource(QStringLiteral(":/icons/tarnwick-%1.rgba").arg(size)).uncompressedData();
-        Q_ASSERT(pixels.size() == size * size * BytesPerPixel);
+        const qsizetype bytesPerLine = size * BytesPerPixel;
+        Q_ASSERT(pixels.size() == size * bytesPerLine);
         const QImage picture(reinterpret_cast<const uchar *>(pixels.constData()), size, size,
-            size * BytesPerPixel, QImage::Format_RGBA8888);
+            bytesPerLine, QImage::Format_RGBA8888);
         icon.addPixmap(QPixmap::fromImage(picture));
     }
     return icon;
