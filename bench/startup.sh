@@ -2,13 +2,13 @@
 # Start-up time: from exec to the mapped main window, which tarnwick maps only once the first
 # drive is loaded, against a bare Qt window of the same kind with the same kinds and number of
 # controls (bench/bare_window.cpp). Runs alternate between the two on a private Xvfb server; prints each
-# run, the medians and the ratio (target: at most 1.1).
+# run, the medians and the ratio (target: at most 1.05).
 #
-# Usage: bench/startup.sh <build-dir> [runs]
+# Usage: bench/startup.sh <build-dir> [runs]      default 51 runs of each
 set -euo pipefail
 
 build=$(realpath "${1:?usage: startup.sh <build-dir> [runs]}")
-runs=${2:-15}
+runs=${2:-51}
 tarnwick=$build/tarnwick
 bare=$build/bench/bare_window
 for program in "$tarnwick" "$bare"; do
@@ -138,5 +138,5 @@ medians = {name: statistics.median(values) for name, values in times.items()}
 for name, median in medians.items():
     print(f"median {name}: {median:.1f} ms")
 ratio = medians["tarnwick"] / medians["bare window"]
-print(f"ratio tarnwick / bare window: {ratio:.2f} (target: at most 1.1, {'met' if ratio <= 1.1 else 'missed'})")
+print(f"ratio tarnwick / bare window: {ratio:.3f} (target: at most 1.05, {'met' if ratio <= 1.05 else 'missed'})")
 EOF

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Renders the application icon's PNG sizes and the multi-size tarnwick.ico from the SVG
-# drawings, and the Windows installer's pictures from the icon. The results are committed, so
-# building Tarnwick needs no SVG renderer; run this after changing tarnwick.svg or
-# tarnwick-small.svg (16 px, drawn on the pixel grid).
+# Renders the application icon's PNG sizes, the window icon's raw pixels and the multi-size
+# tarnwick.ico from the SVG drawings, and the Windows installer's pictures from the icon. The
+# results are committed, so building Tarnwick needs no SVG renderer; run this after changing
+# tarnwick.svg or tarnwick-small.svg (16 px, drawn on the pixel grid).
 # Needs rsvg-convert (librsvg2-bin) and ImageMagick's convert.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -19,6 +19,11 @@ for size in "${sizes[@]}"; do
     [ "$size" -eq 16 ] && source=tarnwick-small.svg
     rsvg-convert --width "$size" --height "$size" "$source" --output "icons/tarnwick-$size.png"
     pngs+=("icons/tarnwick-$size.png")
+done
+
+# The window icon's sizes as raw 8-bit RGBA too, which the program takes without decoding.
+for size in 16 24 32 48 64; do
+    convert "icons/tarnwick-$size.png" -depth 8 "rgba:icons/tarnwick-$size.rgba"
 done
 
 # No time stamps in the embedded PNG, so a re-run changes nothing.

@@ -12,9 +12,12 @@ namespace ui {
 void DriveList::setEntries(const QStringList &entries, const QString &root)
 {
     const QSignalBlocker blocker(this);
-    QAbstractItemView *list = view();
-    const bool open = list->isVisible();
-    const QString highlighted = editor::DriveRoot(list->currentIndex().data().toString());
+    // Qt makes the list the first time it is asked for, which costs the start half a
+    // millisecond; it can be open only once showPopup has made it.
+    QAbstractItemView *list = popupShown ? view() : nullptr;
+    const bool open = list && list->isVisible();
+    const QString highlighted
+        = open ? editor::DriveRoot(list->currentIndex().data().toString()) : QString();
     const bool changed = updateRows(entries);
     const int selected = rowOf(root);
     if (selected >= 0)
@@ -32,6 +35,7 @@ void DriveList::setEntries(const QStringList &entries, const QString &root)
 
 void DriveList::showPopup()
 {
+    popupShown = true;
     QAbstractItemView *list = view();
     list->setMinimumWidth(widestEntry() + scrollBarWidth() + 2 * list->frameWidth());
     QComboBox::showPopup();

@@ -32,6 +32,8 @@ private:
     int widestEntry() const;
     // Room for the scroll bar, once the list holds more entries than it shows at a time.
     int scrollBarWidth() const;
+
+    bool popupShown = false;
 };
 
 } // namespace ui

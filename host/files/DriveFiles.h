@@ -29,6 +29,9 @@ public:
     const QList<Drive> &drives() const { return paths.drives(); }
     // For the Open dialog, which shows platform paths.
     const DrivePaths &drivePaths() const { return paths; }
+    // Starts the worker of `drive`'s medium ahead of its first call, so that its thread runs
+    // by then: a program starts the current drive's while it builds its window.
+    void startWorker(const Drive &drive) { workers.of(drive); }
 
     std::unique_ptr<TextReader> openForReading(const QString &path);
     std::unique_ptr<TextWriter> openForWriting(const QString &path);

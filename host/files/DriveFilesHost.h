@@ -37,6 +37,8 @@ protected:
     {
         return files.lookAt(drivePath, std::move(look));
     }
+    // DriveFiles::startWorker.
+    void startWorker(const Drive &drive) { files.startWorker(drive); }
 
     // For the tests' host only: the `nth` commit of a new file from now on fails with
     // `failure` (FileFaults).

@@ -170,6 +170,9 @@ private Q_SLOTS:
 
     void mainWindow();
     void waitEndsAtTheDeadline();
+    void windowIcon_data();
+    void windowIcon();
+    void dropDownListIsMadeWhenFirstShown();
     void layout_data();
     void layout();
     void previewDescribesIconPath();
@@ -250,6 +253,38 @@ void TestMainWindow::mainWindow()
     const auto *checker = window->findChild<QTimer *>(u"Checker"_s);
     QVERIFY(checker);
     QCOMPARE(checker->interval(), 100);
+}
+
+// Qt makes a combo box's drop-down list the first time anything asks for it, which costs the
+// start half a millisecond: the window asks only once the list is shown.
+void TestMainWindow::dropDownListIsMadeWhenFirstShown()
+{
+    window->start();
+    auto *drives = control<QComboBox>(*window, u"Drive"_s);
+    QVERIFY(!drives->findChild<QAbstractItemView *>());
+    drives->showPopup();
+    QVERIFY(drives->findChild<QAbstractItemView *>());
+    drives->hidePopup();
+}
+
+void TestMainWindow::windowIcon_data()
+{
+    QTest::addColumn<int>("size");
+    for (const int size : {16, 24, 32, 48, 64})
+        QTest::addRow("%d px", size) << size;
+}
+
+// The window icon's raw pixels are those of the PNG rendered beside them, at every size.
+void TestMainWindow::windowIcon()
+{
+    QFETCH(int, size);
+    const QImage drawn(u":/drawn/tarnwick-%1.png"_s.arg(size));
+    QCOMPARE(drawn.size(), QSize(size, size));
+    const QIcon icon = window->windowIcon();
+    QVERIFY(icon.availableSizes().contains(QSize(size, size)));
+    const QImage shown = icon.pixmap(QSize(size, size)).toImage();
+    QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+        drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
 
 void TestMainWindow::layout_data()

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTest>
 #include <csignal>
 #include <cstddef>
@@ -42,6 +43,7 @@ private Q_SLOTS:
     void readsOnlyTheFileItChecked();
     void unlistedFolderFailsAsItsListingDid();
     void oldFileWaitingToGoBackOutlivesAnotherSave();
+    void workerStartedAheadServesTheFirstCall();
 
     void replacesOnCommit_data();
     void replacesOnCommit();
@@ -282,6 +284,26 @@ void TestDriveFiles::readsOnlyTheFileItChecked()
     QVERIFY2(!woken, "the FIFO was opened for reading");
     QCOMPARE(wrongLines, QStringList());
     QVERIFY(read > 0);
+}
+
+// The program starts the current drive's worker while it builds its window: the drive's
+// first call then runs on that thread and starts none of its own.
+void TestDriveFiles::workerStartedAheadServesTheFirstCall()
+{
+    const auto threads = [] {
+        const QStringList ids
+            = QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        return QSet<QString>(ids.cbegin(), ids.cend());
+    };
+    const QSet<QString> before = threads();
+    files().startWorker(files().drives().constFirst());
+    const QSet<QString> started = threads() - before;
+    QCOMPARE(started.size(), 1);
+    QVERIFY(writeBytes(path(u"autorun.inf"_s), "[autorun]\r\n"));
+    QString line;
+    QVERIFY(files().openForReading(u"e:\\autorun.inf"_s)->readLine(line));
+    QCOMPARE(line, u"[autorun]"_s);
+    QCOMPARE(threads() - before - started, QSet<QString>());
 }
 
 void TestDriveFiles::replacesOnCommit_data()
