@@ -51,6 +51,26 @@ private:
     QList<QThread *> threads;
 };
 
+// What the worker's jobs did, in the order they did it, from whichever thread.
+class Steps
+{
+public:
+    void note(const QString &step)
+    {
+        const QMutexLocker lock(&mutex);
+        steps << step;
+    }
+    QStringList seen()
+    {
+        const QMutexLocker lock(&mutex);
+        return steps;
+    }
+
+private:
+    QMutex mutex;
+    QStringList steps;
+};
+
 struct Probe
 {
     Deaths &deaths;
@@ -176,33 +196,20 @@ void TestMediumWorker::releaseWaitsBehindTheStuckCall()
 {
     MediumWorker worker;
     Gate gate;
-    QMutex mutex;
-    QStringList order;
-    const auto note = [&](const QString &what) {
-        const QMutexLocker lock(&mutex);
-        order << what;
-    };
+    Steps steps;
     QVERIFY(!testfiles::failureOf([&] {
         worker.call(
             [&] {
                 gate.wait();
-                note(u"stuck call"_s);
+                steps.note(u"stuck call"_s);
             },
             Short);
     }).isEmpty());
 
-    worker.release([&] { note(u"release"_s); });
-    {
-        const QMutexLocker lock(&mutex);
-        QCOMPARE(order, QStringList());
-    }
+    worker.release([&] { steps.note(u"release"_s); });
+    QCOMPARE(steps.seen(), QStringList());
     gate.open();
-    QTRY_COMPARE(
-        [&] {
-            const QMutexLocker lock(&mutex);
-            return order;
-        }(),
-        QStringList({u"stuck call"_s, u"release"_s}));
+    QTRY_COMPARE(steps.seen(), QStringList({u"stuck call"_s, u"release"_s}));
 }
 
 void TestMediumWorker::stuckUntilWhatWasQueuedBehindIsDone()
@@ -233,35 +240,24 @@ void TestMediumWorker::lateStepIsUndoneBeforeWhatIsQueued()
 {
     MediumWorker worker;
     Gate gate;
-    QMutex mutex;
-    QStringList order;
-    const auto note = [&](const QString &what) {
-        const QMutexLocker lock(&mutex);
-        order << what;
-    };
+    Steps steps;
     QVERIFY(!testfiles::failureOf([&] {
         worker.callUndoingIfLate(
             [&] {
                 gate.wait();
-                note(u"step"_s);
+                steps.note(u"step"_s);
             },
-            [&] { note(u"undone"_s); }, Short);
+            [&] { steps.note(u"undone"_s); }, Short);
     }).isEmpty());
-    worker.release([&] { note(u"release"_s); });
+    worker.release([&] { steps.note(u"release"_s); });
     gate.open();
-    QTRY_COMPARE(
-        [&] {
-            const QMutexLocker lock(&mutex);
-            return order;
-        }(),
-        QStringList({u"step"_s, u"undone"_s, u"release"_s}));
+    QTRY_COMPARE(steps.seen(), QStringList({u"step"_s, u"undone"_s, u"release"_s}));
 
     // A step that answers in time is not undone.
-    order.clear();
-    worker.callUndoingIfLate([&] { note(u"step"_s); }, [&] { note(u"undone"_s); });
-    worker.release([&] { note(u"release"_s); });
-    const QMutexLocker lock(&mutex);
-    QCOMPARE(order, QStringList({u"step"_s, u"release"_s}));
+    Steps inTime;
+    worker.callUndoingIfLate([&] { inTime.note(u"step"_s); }, [&] { inTime.note(u"undone"_s); });
+    worker.release([&] { inTime.note(u"release"_s); });
+    QCOMPARE(inTime.seen(), QStringList({u"step"_s, u"release"_s}));
 }
 
 void TestMediumWorker::releaseIsDoneBeforeItReturns()
