@@ -64,7 +64,6 @@ public:
             failure = finishing;
             throw;
         }
-        staged = std::move(file);
     }
 
 private:
@@ -88,21 +87,21 @@ private:
         close();
         if (failure)
             throw Failure(failure->description());
-        staged->place();
+        file->place();
     }
 
     // Only a placed file is undone or settled, and only once.
-    void undo() noexcept override { staged->undo(); }
-    void settle() noexcept override { staged->settle(); }
+    void undo() noexcept override { file->undo(); }
+    void settle() noexcept override { file->settle(); }
 
     Entry entry;
     std::shared_ptr<FileFaults> faults;
     LineEncoder encoder;
     // Encoded, not yet written.
     QByteArray pending;
-    std::unique_ptr<StagedReplacement> file; // none until the first chunk is written
+    // None until the first chunk is written, or once a write failed; complete once closed.
+    std::unique_ptr<StagedReplacement> file;
     bool closed = false;
-    std::unique_ptr<StagedReplacement> staged; // none before close()
     // What ended the writing, where something did.
     std::optional<Failure> failure;
 };
