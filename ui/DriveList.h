@@ -14,9 +14,9 @@ public:
     using QComboBox::QComboBox;
 
     // Makes `entries`, in letter order, the rows and selects the row of `root` ("e:"),
-    // without a change event. A row changes only where
-    // its drive did, so that the list dropped down keeps its highlight on its drive (where that
-    // drive went, on the selected one), and it takes the height of its rows as they now are.
+    // without a change event. A row changes only where its drive did, so that the list dropped
+    // down keeps its highlight on its drive (where that drive went, on the selected one), and
+    // it takes the height of its rows as they now are.
     void setEntries(const QStringList &entries, const QString &root);
 
     void showPopup() override;
