@@ -20,7 +20,12 @@ constexpr char ApplicationTitle[] = "Tarnwick";
 } // namespace
 
 QtHost::QtHost()
-    : startDrive(driveList.current())
+    : QtHost(DriveList::Ahead())
+{ }
+
+QtHost::QtHost(DriveList::Ahead drives)
+    : driveList(std::move(drives))
+    , startDrive(driveList.current())
 {
     moveWorkingFolderOffMedia();
     setDrives(driveList.drives());
