@@ -119,6 +119,10 @@ public:
     // one is open at a time.
     virtual std::unique_ptr<TextReader> openForReading(const QString &path) = 0;
     virtual std::unique_ptr<TextWriter> openForWriting(const QString &path) = 0;
+    // Starts opening `path` for reading on its medium, without waiting: the next operation,
+    // where its first call is openForReading(path), takes what was opened, and otherwise lets
+    // it go as it ends. For the first load, opened while the window is built.
+    virtual void readAhead(const QString &path) = 0;
 
     // One operation's hold on the drives, for as long as it lives: each drive's root is
     // opened once, at first use, and every path on it is resolved beneath that handle, so the

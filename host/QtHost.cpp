@@ -29,9 +29,6 @@ QtHost::QtHost(DriveList::Ahead drives)
 {
     moveWorkingFolderOffMedia();
     setDrives(driveList.drives());
-    // The first load runs on the start drive's worker: the thread starts while the window is
-    // built, instead of when the load waits for it.
-    startWorker(startDrive);
     connect(&driveList, &DriveList::changed, this, [this] { setDrives(driveList.drives()); });
 }
 

@@ -1,5 +1,6 @@
 #include "ui/Program.h"
 
+#include "editor/Rules.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>
@@ -8,6 +9,8 @@ namespace ui {
 
 int runProgram(host::Host &system)
 {
+    // The first load's file is opened on its medium while the window is built.
+    system.readAhead(editor::AutorunPath(system.currentDrive()));
     MainWindow window(system);
     // The window's own icon, shared rather than read from the resources a second time.
     QApplication::setWindowIcon(window.windowIcon());

@@ -15,6 +15,14 @@ struct DriveFiles::Located
     PathNames names;
 };
 
+struct DriveFiles::ReadAhead
+{
+    QString path;
+    DrivePaths::Location location;
+    std::shared_ptr<Listings> listings;
+    FileOpenedAhead opening;
+};
+
 class DriveFiles::FoundOnDrive : public FoundEntry
 {
 public:
@@ -65,6 +73,7 @@ void DriveFiles::endHold()
     if (--holds == 0) {
         opened.clear();
         operationPaths = {};
+        ahead.reset();
     }
 }
 
@@ -104,8 +113,47 @@ DriveFiles::Located DriveFiles::rootOf(DrivePaths::Location location)
 std::unique_ptr<TextReader> DriveFiles::openForReading(const QString &path)
 {
     const DriveHold<DriveFiles> call(*this);
-    const Located file = locateForReading(path);
+    DrivePaths::Location location = operationPaths.locateForReading(path);
+    if (std::unique_ptr<InputFile> early = takeReadAhead(path, location))
+        return textReader(std::move(early));
+    const Located file = rootOf(std::move(location));
     return textReader(file.root.openFile(file.names));
+}
+
+// The program's first load is opened while its window is built. A path that does not locate
+// is left for the reading to fail on.
+void DriveFiles::readAhead(const QString &path)
+{
+    ahead.reset();
+    std::optional<DrivePaths::Location> location;
+    skipOnFailure([&] { location = paths.locateForReading(path); });
+    if (!location)
+        return;
+    auto listings = std::make_shared<Listings>();
+    FileOpenedAhead opening(
+        workers.of(location->drive), location->drive, listings, location->names, armed);
+    ahead = std::make_unique<ReadAhead>(
+        ReadAhead {path, *std::move(location), std::move(listings), std::move(opening)});
+}
+
+// What readAhead() opened, where this reading, the first call of its operation, is for the
+// same file on the same medium; else none, and what was opened ahead is let go.
+std::unique_ptr<InputFile> DriveFiles::takeReadAhead(
+    const QString &path, const DrivePaths::Location &location)
+{
+    const std::unique_ptr<ReadAhead> early = std::move(ahead);
+    if (!early || early->path != path || !opened.empty() || early->location.drive != location.drive
+        || early->location.names != location.names)
+        return nullptr;
+    if (!location.drive.letter.isNull())
+        checkStillThere(location.drive);
+    FileOpenedAhead::Opened found = early->opening.take();
+    Opened &drive = opened[{location.drive.letter, location.drive.mountPoint}];
+    drive.root = std::move(found.root);
+    drive.listings = early->listings;
+    if (found.failure)
+        std::rethrow_exception(found.failure);
+    return std::move(found.file);
 }
 
 std::unique_ptr<TextWriter> DriveFiles::openForWriting(const QString &path)

@@ -29,11 +29,8 @@ public:
     const QList<Drive> &drives() const { return paths.drives(); }
     // For the Open dialog, which shows platform paths.
     const DrivePaths &drivePaths() const { return paths; }
-    // Starts the worker of `drive`'s medium ahead of its first call, so that its thread runs
-    // by then: a program starts the current drive's while it builds its window.
-    void startWorker(const Drive &drive) { workers.of(drive); }
-
     std::unique_ptr<TextReader> openForReading(const QString &path);
+    void readAhead(const QString &path);
     std::unique_ptr<TextWriter> openForWriting(const QString &path);
     std::unique_ptr<PendingReplacement> copyFile(const QString &source, const QString &destination);
     void deleteFile(const QString &path);
@@ -63,6 +60,7 @@ private:
         std::unique_ptr<OpenedDrive> root;
         std::shared_ptr<Listings> listings;
     };
+    struct ReadAhead;
 
     // Where `path` lies, its drive's root opened for the operation under way: on a listed drive,
     // where files are written and deleted (locate); for a file to read, also on a network share
@@ -70,6 +68,8 @@ private:
     Located locate(const QString &path);
     Located locateForReading(const QString &path);
     Located rootOf(DrivePaths::Location location);
+    std::unique_ptr<InputFile> takeReadAhead(
+        const QString &path, const DrivePaths::Location &location);
     // Fails with MediumGone unless the drive's letter still means the medium it did.
     void checkStillThere(const Drive &drive) const;
 
@@ -82,6 +82,8 @@ private:
     // By letter and root (a share's has no letter), while an operation runs.
     std::map<std::pair<QChar, QString>, Opened> opened;
     std::shared_ptr<FileFaults> armed = std::make_shared<FileFaults>();
+    // Until the first operation after it ends.
+    std::unique_ptr<ReadAhead> ahead;
 };
 
 } // namespace host

@@ -13,6 +13,11 @@ std::unique_ptr<TextReader> DriveFilesHost::openForReading(const QString &path)
     return files.openForReading(path);
 }
 
+void DriveFilesHost::readAhead(const QString &path)
+{
+    files.readAhead(path);
+}
+
 std::unique_ptr<TextWriter> DriveFilesHost::openForWriting(const QString &path)
 {
     return files.openForWriting(path);

@@ -15,6 +15,7 @@ class DriveFilesHost : public Host
 
 public:
     std::unique_ptr<TextReader> openForReading(const QString &path) override;
+    void readAhead(const QString &path) override;
     std::unique_ptr<TextWriter> openForWriting(const QString &path) override;
     std::unique_ptr<PendingReplacement> copyFile(
         const QString &source, const QString &destination) override;
@@ -37,9 +38,6 @@ protected:
     {
         return files.lookAt(drivePath, std::move(look));
     }
-    // DriveFiles::startWorker.
-    void startWorker(const Drive &drive) { files.startWorker(drive); }
-
     // For the tests' host only: the `nth` commit of a new file from now on fails with
     // `failure` (FileFaults).
     void failCommit(int nth, const Failure &failure) { files.faults().failCommit(nth, failure); }

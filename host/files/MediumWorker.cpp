@@ -197,13 +197,21 @@ MediumWorker::~MediumWorker()
 
 bool MediumWorker::handOver(const std::shared_ptr<Job> &job, std::chrono::milliseconds time)
 {
+    return queue(job) && await(job, time);
+}
+
+bool MediumWorker::queue(const std::shared_ptr<Job> &job)
+{
+    QMutexLocker lock(&state->mutex);
+    if (state->stuck)
+        return false;
+    state->push(job);
+    return true;
+}
+
+bool MediumWorker::await(const std::shared_ptr<Job> &job, std::chrono::milliseconds time)
+{
     const QDeadlineTimer deadline(time);
-    {
-        QMutexLocker lock(&state->mutex);
-        if (state->stuck)
-            return false;
-        state->push(job);
-    }
     Answer answer(*state, *job);
     if (spinUntil([&] { return job->done.load(std::memory_order_acquire); }, CallerSpinNanoseconds))
         return true;
@@ -221,6 +229,33 @@ bool MediumWorker::handOver(const std::shared_ptr<Job> &job, std::chrono::millis
     if (job->undoIfLate)
         state->undoing = true;
     return false;
+}
+
+void MediumWorker::drop(const std::shared_ptr<Job> &job)
+{
+    class Discard : public Job
+    {
+    public:
+        explicit Discard(std::shared_ptr<Job> job)
+            : job(std::move(job))
+        { }
+
+        void run() override
+        {
+            job->discard();
+            job.reset();
+        }
+
+    private:
+        std::shared_ptr<Job> job;
+    };
+
+    QMutexLocker lock(&state->mutex);
+    // Not yet done, it is discarded on the worker as it is; done, a job of its own does that.
+    if (!job->done)
+        job->abandoned = true;
+    else
+        state->push(std::make_shared<Discard>(job));
 }
 
 void MediumWorker::release(std::function<void()> work)

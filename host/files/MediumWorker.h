@@ -88,6 +88,14 @@ public:
     // Whether a step given up on is still to be undone as it returns.
     bool undoingLateStep() const;
 
+    template<typename Result> class Started;
+    // Starts `work` as call() would, after everything queued, without waiting for it: what it
+    // gives is taken later, waited for from then on as a call is. Work never taken has what it
+    // gave destroyed on the worker's thread.
+    template<typename Work>
+    static Started<std::invoke_result_t<Work &>> start(
+        std::shared_ptr<MediumWorker> worker, Work work);
+
 private:
     class State;
     class Answer;
@@ -108,9 +116,31 @@ private:
         std::function<void()> undoIfLate;
     };
 
+    // What a call gives, or the failure it threw, kept on the worker until it is taken.
+    template<typename Result> class Outcome : public Job
+    {
+    public:
+        void discard() override { result.reset(); }
+        Result take();
+
+    protected:
+        using Kept = std::conditional_t<std::is_void_v<Result>, bool, Result>;
+        std::optional<Kept> result;
+        std::exception_ptr failure;
+    };
+
+    template<typename Work> class Call;
+
     // Queues `job` and waits for it; false when the medium did not answer in time, or does not
     // answer now.
     bool handOver(const std::shared_ptr<Job> &job, std::chrono::milliseconds time);
+    // Queues `job`; false when the medium does not answer now.
+    bool queue(const std::shared_ptr<Job> &job);
+    // Waits for `job`, queued; false when it did not answer in time.
+    bool await(const std::shared_ptr<Job> &job, std::chrono::milliseconds time);
+    // Lets go of `job`, queued and no longer waited for: what it gives is destroyed on the
+    // worker's thread.
+    void drop(const std::shared_ptr<Job> &job);
 
     std::shared_ptr<State> state;
     QThread *thread = nullptr;
@@ -122,50 +152,89 @@ std::invoke_result_t<Work &> MediumWorker::call(Work work, std::chrono::millisec
     return callUndoingIfLate(std::move(work), nullptr, time);
 }
 
+template<typename Result> Result MediumWorker::Outcome<Result>::take()
+{
+    if (failure)
+        std::rethrow_exception(failure);
+    if constexpr (!std::is_void_v<Result>)
+        return std::move(*result);
+}
+
+template<typename Work> class MediumWorker::Call : public Outcome<std::invoke_result_t<Work &>>
+{
+public:
+    explicit Call(Work work)
+        : work(std::move(work))
+    { }
+
+    void run() override
+    {
+        try {
+            if constexpr (std::is_void_v<std::invoke_result_t<Work &>>) {
+                (*work)();
+                this->result.emplace(true);
+            } else {
+                this->result.emplace((*work)());
+            }
+        } catch (...) {
+            this->failure = std::current_exception();
+        }
+        work.reset();
+    }
+
+private:
+    std::optional<Work> work;
+};
+
 template<typename Work>
 std::invoke_result_t<Work &> MediumWorker::callUndoingIfLate(
     Work work, const std::function<void()> &undoIfLate, std::chrono::milliseconds time)
 {
-    using Result = std::invoke_result_t<Work &>;
-    using Kept = std::conditional_t<std::is_void_v<Result>, bool, Result>;
-
-    class Call : public Job
-    {
-    public:
-        explicit Call(Work work)
-            : work(std::move(work))
-        { }
-
-        void run() override
-        {
-            try {
-                if constexpr (std::is_void_v<Result>) {
-                    (*work)();
-                    result.emplace(true);
-                } else {
-                    result.emplace((*work)());
-                }
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            work.reset();
-        }
-
-        void discard() override { result.reset(); }
-
-        std::optional<Work> work;
-        std::optional<Kept> result;
-        std::exception_ptr failure;
-    };
-
-    const auto job = std::make_shared<Call>(std::move(work));
+    const auto job = std::make_shared<Call<Work>>(std::move(work));
     job->undoIfLate = undoIfLate;
     if (!handOver(job, time))
         throw NotAnswering();
-    if (job->failure)
-        std::rethrow_exception(job->failure);
-    if constexpr (!std::is_void_v<Result>)
-        return std::move(*job->result);
+    return job->take();
+}
+
+template<typename Result> class MediumWorker::Started
+{
+public:
+    Started(std::shared_ptr<MediumWorker> worker, std::shared_ptr<Outcome<Result>> job)
+        : worker(std::move(worker))
+        , job(std::move(job))
+    { }
+    ~Started()
+    {
+        if (job)
+            worker->drop(job);
+    }
+    Started(Started &&) noexcept = default;
+    Started &operator=(Started &&) = delete;
+
+    // What the work gave, or throws what it threw; NotAnswering where it has not returned
+    // within `time` from now, or was started while the medium did not answer.
+    Result take(std::chrono::milliseconds time = answerTime())
+    {
+        const std::shared_ptr<Outcome<Result>> taken = std::move(job);
+        if (!taken || !worker->await(taken, time))
+            throw NotAnswering();
+        return taken->take();
+    }
+
+private:
+    std::shared_ptr<MediumWorker> worker;
+    std::shared_ptr<Outcome<Result>> job; // none where it was not queued, or once taken
+};
+
+template<typename Work>
+MediumWorker::Started<std::invoke_result_t<Work &>> MediumWorker::start(
+    std::shared_ptr<MediumWorker> worker, Work work)
+{
+    auto job = std::make_shared<Call<Work>>(std::move(work));
+    if (!worker->queue(job))
+        job.reset();
+    return {std::move(worker), std::move(job)};
 }
 
 // The workers of the media a set of drives lies on, one per medium.

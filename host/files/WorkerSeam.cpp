@@ -197,6 +197,16 @@ private:
     std::shared_ptr<OpenedDrive> root;
 };
 
+// The root of `drive`, opened on its worker, meeting the `faults` a test arms.
+std::shared_ptr<OpenedDrive> openRoot(const Drive &drive, const std::shared_ptr<Listings> &listings,
+    const std::shared_ptr<FileFaults> &faults)
+{
+    if (!faults || !faults->countsCalls())
+        return openDrive(drive, listings);
+    faults->beforeCall("openDrive");
+    return withFaults(openDrive(drive, listings), faults);
+}
+
 } // namespace
 
 std::chrono::milliseconds flushTime(qint64 written)
@@ -209,12 +219,36 @@ std::unique_ptr<OpenedDrive> openDriveOn(std::shared_ptr<MediumWorker> worker, c
 {
     std::shared_ptr<OpenedDrive> root
         = worker->call([drive, listings = std::move(listings), faults = std::move(faults)] {
-              if (!faults || !faults->countsCalls())
-                  return std::shared_ptr<OpenedDrive>(openDrive(drive, listings));
-              faults->beforeCall("openDrive");
-              return std::shared_ptr<OpenedDrive>(withFaults(openDrive(drive, listings), faults));
+              return openRoot(drive, listings, faults);
           });
     return std::make_unique<WorkerDrive>(std::move(worker), std::move(root));
+}
+
+FileOpenedAhead::FileOpenedAhead(std::shared_ptr<MediumWorker> worker, const Drive &drive,
+    std::shared_ptr<Listings> listings, const PathNames &names, std::shared_ptr<FileFaults> faults)
+    : worker(worker)
+    , opening(MediumWorker::start(std::move(worker),
+          [drive, listings = std::move(listings), names, faults = std::move(faults)] {
+              OnWorker opened;
+              opened.root = openRoot(drive, listings, faults);
+              try {
+                  opened.file = opened.root->openFile(names);
+              } catch (...) {
+                  opened.failure = std::current_exception();
+              }
+              return opened;
+          }))
+{ }
+
+FileOpenedAhead::Opened FileOpenedAhead::take()
+{
+    OnWorker opened = opening.take();
+    Opened taken;
+    taken.root = std::make_unique<WorkerDrive>(worker, std::move(opened.root));
+    if (opened.file)
+        taken.file = std::make_unique<WorkerInputFile>(worker, std::move(opened.file));
+    taken.failure = std::move(opened.failure);
+    return taken;
 }
 
 } // namespace host

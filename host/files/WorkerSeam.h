@@ -21,4 +21,34 @@ std::chrono::milliseconds flushTime(qint64 written);
 std::unique_ptr<OpenedDrive> openDriveOn(std::shared_ptr<MediumWorker> worker, const Drive &drive,
     std::shared_ptr<Listings> listings, std::shared_ptr<FileFaults> faults = nullptr);
 
+// A drive's root and a file in it opened, as openDriveOn() and its openFile() open them,
+// started now without waiting and taken later.
+class FileOpenedAhead
+{
+public:
+    FileOpenedAhead(std::shared_ptr<MediumWorker> worker, const Drive &drive,
+        std::shared_ptr<Listings> listings, const PathNames &names,
+        std::shared_ptr<FileFaults> faults = nullptr);
+
+    struct Opened
+    {
+        std::unique_ptr<OpenedDrive> root;
+        std::unique_ptr<InputFile> file; // none where opening it failed, as `failure` says
+        std::exception_ptr failure;
+    };
+    // Waits for them as a call is waited for; throws where the root did not open.
+    Opened take();
+
+private:
+    struct OnWorker
+    {
+        std::shared_ptr<OpenedDrive> root;
+        std::shared_ptr<InputFile> file;
+        std::exception_ptr failure;
+    };
+
+    std::shared_ptr<MediumWorker> worker;
+    MediumWorker::Started<OnWorker> opening;
+};
+
 } // namespace host

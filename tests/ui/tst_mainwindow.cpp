@@ -4,6 +4,7 @@
 #include "ui/BusyWait.h"
 #include "ui/HandlerGuard.h"
 #include "ui/MainWindow.h"
+#include "ui/Program.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -36,6 +37,13 @@ class ModalHost : public FakeHost
 {
 public:
     std::function<void()> whileOpen;
+    QStringList readAheads;
+
+    void readAhead(const QString &path) override
+    {
+        readAheads << path;
+        FakeHost::readAhead(path);
+    }
 
     void information(const QString &message) override
     {
@@ -169,6 +177,7 @@ private Q_SLOTS:
     void cleanup();
 
     void mainWindow();
+    void programLoadsTheFileOpenedAhead();
     void waitEndsAtTheDeadline();
     void windowIcon_data();
     void windowIcon();
@@ -916,6 +925,32 @@ public:
 };
 
 } // namespace
+
+// The program opens its first load's file while it builds the window, and the load takes that
+// file rather than opening it again.
+void TestMainWindow::programLoadsTheFileOpenedAhead()
+{
+    window.reset();
+    system->writeFile(u'c', u"autorun.inf"_s, "[autorun]\r\nopen=setup.exe\r\n");
+    system->fileFaults().failCall(0, host::FileFaults::CallFault::Error, "openFile");
+    QString shown;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == u"Main"_s && widget->isVisible()) {
+                closer.stop();
+                shown = widget->findChild<QLineEdit *>(u"Run"_s)->text();
+                widget->close();
+            }
+        }
+    });
+    closer.start(10);
+
+    QCOMPARE(ui::runProgram(*system), 0);
+    QCOMPARE(system->readAheads, QStringList {u"c:\\autorun.inf"_s});
+    QCOMPARE(system->fileFaults().calls(), 1);
+    QCOMPARE(shown, u"setup.exe"_s);
+}
 
 // The window waits for a medium until the call's deadline and no longer.
 void TestMainWindow::waitEndsAtTheDeadline()

@@ -43,7 +43,9 @@ private Q_SLOTS:
     void readsOnlyTheFileItChecked();
     void unlistedFolderFailsAsItsListingDid();
     void oldFileWaitingToGoBackOutlivesAnotherSave();
-    void workerStartedAheadServesTheFirstCall();
+    void readAheadServesTheFirstReading_data();
+    void readAheadServesTheFirstReading();
+    void readAheadThatDoesNotAnswer();
 
     void replacesOnCommit_data();
     void replacesOnCommit();
@@ -286,24 +288,85 @@ void TestDriveFiles::readsOnlyTheFileItChecked()
     QVERIFY(read > 0);
 }
 
-// The program starts the current drive's worker while it builds its window: the drive's
-// first call then runs on that thread and starts none of its own.
-void TestDriveFiles::workerStartedAheadServesTheFirstCall()
+// The program opens its first load's file while it builds its window: the reading that follows
+// as the next operation's first call takes that file, on the worker that opened it, where it
+// is the same file; else the file opened ahead is let go, closed, and the reading opens its own.
+void TestDriveFiles::readAheadServesTheFirstReading_data()
 {
+    QTest::addColumn<QString>("ahead");
+    QTest::addColumn<bool>("operationBetween");
+    QTest::addColumn<QByteArray>("content"); // empty for no autorun.inf
+    QTest::addColumn<int>("opened");
+
+    const QString autorun = u"e:\\autorun.inf"_s;
+    QTest::newRow("the same file") << autorun << false << QByteArray("[autorun]\r\n") << 1;
+    QTest::newRow("another spelling of it")
+        << u"e:\\AUTORUN.INF"_s << false << QByteArray("[autorun]\r\n") << 2;
+    QTest::newRow("the same missing file") << autorun << false << QByteArray() << 1;
+    QTest::newRow("another file") << u"e:\\disk.ico"_s << false << QByteArray("[autorun]\r\n") << 2;
+    QTest::newRow("after another operation") << autorun << true << QByteArray("[autorun]\r\n") << 2;
+}
+
+void TestDriveFiles::readAheadServesTheFirstReading()
+{
+    QFETCH(QString, ahead);
+    QFETCH(bool, operationBetween);
+    QFETCH(QByteArray, content);
+    QFETCH(int, opened);
     const auto threads = [] {
         const QStringList ids
             = QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         return QSet<QString>(ids.cbegin(), ids.cend());
     };
+    const auto openHere = [this] {
+        QStringList files;
+        for (const QFileInfo &fd : QDir(u"/proc/self/fd"_s).entryInfoList(QDir::System)) {
+            if (fd.symLinkTarget().startsWith(path({})))
+                files << fd.symLinkTarget();
+        }
+        return files;
+    };
+    if (!content.isEmpty())
+        QVERIFY(writeBytes(path(u"autorun.inf"_s), content));
+    files().faults().failCall(0, FileFaults::CallFault::Error, "openFile");
     const QSet<QString> before = threads();
-    files().startWorker(files().drives().constFirst());
+
+    files().readAhead(ahead);
+    QTRY_COMPARE(files().faults().calls(), 1);
     const QSet<QString> started = threads() - before;
     QCOMPARE(started.size(), 1);
-    QVERIFY(writeBytes(path(u"autorun.inf"_s), "[autorun]\r\n"));
+    if (operationBetween) {
+        files().beginHold();
+        files().endHold();
+    }
     QString line;
-    QVERIFY(files().openForReading(u"e:\\autorun.inf"_s)->readLine(line));
-    QCOMPARE(line, u"[autorun]"_s);
+    const QString failure
+        = failureOf([&] { QVERIFY(files().openForReading(u"e:\\autorun.inf"_s)->readLine(line)); });
+
+    QCOMPARE(files().faults().calls(), opened);
+    QCOMPARE(line, content.isEmpty() ? QString() : u"[autorun]"_s);
+    QCOMPARE(failure, content.isEmpty() ? u"No such file or directory"_s : u"<no failure>"_s);
     QCOMPARE(threads() - before - started, QSet<QString>());
+    QTRY_COMPARE(openHere(), QStringList());
+}
+
+// A file opened ahead whose medium does not answer fails the reading that takes it as any call
+// does, and the medium answers again once that call has returned.
+void TestDriveFiles::readAheadThatDoesNotAnswer()
+{
+    using namespace std::chrono_literals;
+    QVERIFY(writeBytes(path(u"autorun.inf"_s), "[autorun]\r\n"));
+    const auto cleanup = qScopeGuard([] { setAnswerTime(5s); });
+    files().faults().failCall(1, FileFaults::CallFault::Late, "openFile");
+    files().readAhead(u"e:\\autorun.inf"_s);
+    setAnswerTime(50ms);
+    QCOMPARE(failureOf([&] { files().openForReading(u"e:\\autorun.inf"_s); }),
+        QString::fromLatin1(DriveDoesNotAnswer));
+    setAnswerTime(5s);
+
+    files().faults().letGo();
+    QTRY_COMPARE(
+        failureOf([&] { files().openForReading(u"e:\\autorun.inf"_s); }), u"<no failure>"_s);
 }
 
 void TestDriveFiles::replacesOnCommit_data()
