@@ -20,12 +20,7 @@ constexpr char ApplicationTitle[] = "Tarnwick";
 } // namespace
 
 QtHost::QtHost()
-    : QtHost(DriveList::Ahead())
-{ }
-
-QtHost::QtHost(DriveList::Ahead drives)
-    : driveList(std::move(drives))
-    , startDrive(driveList.current())
+    : startDrive(driveList.current())
 {
     moveWorkingFolderOffMedia();
     setDrives(driveList.drives());

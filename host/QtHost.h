@@ -14,7 +14,6 @@ class QtHost : public DriveFilesHost
 
 public:
     QtHost();
-    explicit QtHost(DriveList::Ahead drives);
 
     void information(const QString &message) override;
     bool question(const QString &message, const QString &caption) override;

@@ -14,24 +14,7 @@ class DriveList : public QObject
     Q_OBJECT
 
 public:
-    // The drives as first read, for a list made later to take over. Reading them needs no
-    // display: main() starts it before Qt connects to one, and the two run side by side.
-    class Ahead
-    {
-    public:
-        Ahead();
-        ~Ahead();
-        Ahead(Ahead &&) noexcept;
-        Ahead &operator=(Ahead &&) noexcept;
-
-    private:
-        friend class DriveList;
-        struct Reading;
-        std::unique_ptr<Reading> reading;
-    };
-
     explicit DriveList(QObject *parent = nullptr);
-    explicit DriveList(Ahead ahead, QObject *parent = nullptr);
     ~DriveList() override;
 
     // In letter order.

@@ -9,7 +9,6 @@
 #include <QSocketNotifier>
 #include <cerrno>
 #include <fcntl.h>
-#include <future>
 #include <optional>
 #include <unistd.h>
 
@@ -43,13 +42,6 @@ std::optional<QByteArray> readMountInfo(int fd)
 class DriveList::Private
 {
 public:
-    // The mount table opened and read: all of it that needs no event loop.
-    Private()
-        : fd(::open(MountInfo, O_RDONLY | O_CLOEXEC))
-    {
-        refresh();
-    }
-
     ~Private()
     {
         notifier.reset();
@@ -73,34 +65,18 @@ public:
         return true;
     }
 
-    const int fd;
+    int fd = -1;
     std::unique_ptr<QSocketNotifier> notifier;
     DriveLetters letters;
     QList<Drive> drives;
 };
 
-struct DriveList::Ahead::Reading
-{
-    std::future<std::unique_ptr<Private>> table
-        = std::async(std::launch::async, [] { return std::make_unique<Private>(); });
-};
-
-DriveList::Ahead::Ahead()
-    : reading(std::make_unique<Reading>())
-{ }
-
-DriveList::Ahead::~Ahead() = default;
-DriveList::Ahead::Ahead(Ahead &&) noexcept = default;
-DriveList::Ahead &DriveList::Ahead::operator=(Ahead &&) noexcept = default;
-
 DriveList::DriveList(QObject *parent)
-    : DriveList(Ahead(), parent)
-{ }
-
-DriveList::DriveList(Ahead ahead, QObject *parent)
     : QObject(parent)
-    , d(ahead.reading->table.get())
+    , d(std::make_unique<Private>())
 {
+    d->fd = ::open(MountInfo, O_RDONLY | O_CLOEXEC);
+    d->refresh();
     if (d->fd < 0)
         return;
     // The kernel flags the table as changed by POLLPRI | POLLERR, so no timer is needed.

@@ -166,23 +166,9 @@ public:
     QList<Drive> drives;
 };
 
-// The volumes answer through the list's own event loop: the list is read as it is made.
-struct DriveList::Ahead::Reading
-{
-};
-
-DriveList::Ahead::Ahead() = default;
-DriveList::Ahead::~Ahead() = default;
-DriveList::Ahead::Ahead(Ahead &&) noexcept = default;
-DriveList::Ahead &DriveList::Ahead::operator=(Ahead &&) noexcept = default;
-
 DriveList::DriveList(QObject *parent)
     : QObject(parent)
     , d(std::make_unique<Private>(this))
-{ }
-
-DriveList::DriveList(Ahead, QObject *parent)
-    : DriveList(parent)
 { }
 
 DriveList::~DriveList() = default;
