@@ -4,11 +4,14 @@
 # controls (bench/bare_window.cpp). Runs alternate between the two on a private Xvfb server; prints each
 # run, the medians and the ratio (target: at most 1.05).
 #
-# Usage: bench/startup.sh <build-dir> [runs]      default 51 runs of each
+# Usage: bench/startup.sh <build-dir> [runs]      default 301 runs of each
+#
+# One run's time strays by a few ms either way on a shared machine, so a median of 51 runs
+# moves by some 2 %; one of 301 (about 20 s) by under 1 %.
 set -euo pipefail
 
 build=$(realpath "${1:?usage: startup.sh <build-dir> [runs]}")
-runs=${2:-51}
+runs=${2:-301}
 tarnwick=$build/tarnwick
 bare=$build/bench/bare_window
 for program in "$tarnwick" "$bare"; do

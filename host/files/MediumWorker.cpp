@@ -250,8 +250,9 @@ void MediumWorker::drop(const std::shared_ptr<Job> &job)
         std::shared_ptr<Job> job;
     };
 
+    // Queued or running, the worker discards what it gives as it is done, whoever lets go of
+    // the job last; done, a job of its own does that.
     QMutexLocker lock(&state->mutex);
-    // Not yet done, it is discarded on the worker as it is; done, a job of its own does that.
     if (!job->done)
         job->abandoned = true;
     else

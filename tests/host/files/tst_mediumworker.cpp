@@ -6,6 +6,7 @@
 #include <QSemaphore>
 #include <QTest>
 #include <QThread>
+#include <atomic>
 
 using namespace host;
 using namespace Qt::StringLiterals;
@@ -122,6 +123,9 @@ private Q_SLOTS:
     void lateStepIsUndoneBeforeWhatIsQueued();
     void releaseIsDoneBeforeItReturns();
     void resultOfAGivenUpCallDiesOnTheWorker();
+    void startedWorkIsTakenLater();
+    void startedWorkNeverTakenDiesOnTheWorker_data();
+    void startedWorkNeverTakenDiesOnTheWorker();
     void otherMediumAnswersMeanwhile();
     void waitingStrategyServes();
     void workerStuckInACallIsNotWaitedFor();
@@ -284,6 +288,72 @@ void TestMediumWorker::resultOfAGivenUpCallDiesOnTheWorker()
                 },
                 Short);
         }).isEmpty());
+        gate.open();
+        QTRY_COMPARE(deaths.seen().size(), 1);
+    }
+    QCOMPARE(deaths.seen(), QList<QThread *> {workerThread});
+}
+
+// Work started without waiting runs while the caller goes on, and take() gives what it gave
+// or throws what it threw; while the medium does not answer, it is not even started.
+void TestMediumWorker::startedWorkIsTakenLater()
+{
+    const auto worker = std::make_shared<MediumWorker>();
+    Gate gate;
+    std::atomic<bool> done = false;
+    auto started = MediumWorker::start(worker, [&] {
+        gate.wait();
+        done = true;
+        return 42;
+    });
+    QVERIFY(!done);
+    gate.open();
+    QCOMPARE(started.take(), 42);
+    auto throwing
+        = MediumWorker::start(worker, [] { throw Failure(u"No space left on device"_s); });
+    QCOMPARE(testfiles::failureOf([&] { throwing.take(); }), u"No space left on device"_s);
+
+    Gate stuck;
+    QVERIFY(!testfiles::failureOf([&] { worker->call([&] { stuck.wait(); }, Short); }).isEmpty());
+    bool ran = false;
+    auto whileStuck = MediumWorker::start(worker, [&] { ran = true; });
+    QCOMPARE(
+        testfiles::failureOf([&] { whileStuck.take(); }), QString::fromLatin1(DriveDoesNotAnswer));
+    stuck.open();
+    QTRY_COMPARE(testfiles::failureOf([&] { worker->call([] {}); }), u"<no failure>"_s);
+    QVERIFY(!ran);
+}
+
+// Work started and never taken, done by the time it is let go or still running then: what it
+// gave is destroyed on the worker's thread.
+void TestMediumWorker::startedWorkNeverTakenDiesOnTheWorker_data()
+{
+    QTest::addColumn<bool>("doneFirst");
+    QTest::newRow("done before it is let go") << true;
+    QTest::newRow("still running as it is let go") << false;
+}
+
+void TestMediumWorker::startedWorkNeverTakenDiesOnTheWorker()
+{
+    QFETCH(bool, doneFirst);
+    Deaths deaths;
+    QThread *workerThread = nullptr;
+    {
+        const auto worker = std::make_shared<MediumWorker>();
+        worker->call([&] { workerThread = QThread::currentThread(); });
+        Gate gate;
+        bool done = false;
+        {
+            auto started = MediumWorker::start(worker, [&] {
+                gate.wait();
+                done = true;
+                return std::shared_ptr<Probe>(new Probe {deaths});
+            });
+            if (doneFirst) {
+                gate.open();
+                QVERIFY(worker->call([&] { return done; }));
+            }
+        }
         gate.open();
         QTRY_COMPARE(deaths.seen().size(), 1);
     }
