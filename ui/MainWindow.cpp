@@ -10,6 +10,7 @@
 #include "ui/Frame.h"
 #include "ui/WindowFont.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -89,7 +90,6 @@ MainWindow::MainWindow(host::Host &system, QWidget *parent)
 {
     setObjectName(QStringLiteral("Main"));
     setWindowTitle(WindowCaption);
-    setWindowIcon(applicationIcon());
     useWindowFont(*this);
     setFixedSize(ClientWidth / TwipsPerPixel, ClientHeight / TwipsPerPixel);
 
@@ -235,8 +235,28 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         watched->removeEventFilter(this);
         if (frameGeometry().size() != centredOuterSize)
             centre();
+        // Handing the icon's sizes to the window system would hold up the first paint by
+        // some 0.2 ms: it goes once the window has painted.
+        QTimer::singleShot(0, this, [this] { useProgramIcon(); });
     }
     return QDialog::eventFilter(watched, event);
+}
+
+bool MainWindow::event(QEvent *event)
+{
+    // A box opened before the window has painted, by the first load, shows the icon as well.
+    if (event->type() == QEvent::WindowBlocked)
+        useProgramIcon();
+    return QDialog::event(event);
+}
+
+void MainWindow::useProgramIcon()
+{
+    if (testAttribute(Qt::WA_SetWindowIcon))
+        return;
+    setWindowIcon(applicationIcon());
+    // The boxes and dialogs the program opens show it too.
+    QApplication::setWindowIcon(windowIcon());
 }
 
 void MainWindow::loadDrive()

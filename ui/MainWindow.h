@@ -72,11 +72,14 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void buildControls();
     // Moves the window so that its outer frame is centred on the system's screen.
     void centre();
+    // The window's icon and the program's, set once.
+    void useProgramIcon();
     void connectEvents();
     // Connects a control's event to its handler, which runs as one operation.
     template<typename Sender, typename Signal>

@@ -12,8 +12,6 @@ int runProgram(host::Host &system)
     // The first load's file is opened on its medium while the window is built.
     system.readAhead(editor::AutorunPath(system.currentDrive()));
     MainWindow window(system);
-    // The window's own icon, shared rather than read from the resources a second time.
-    QApplication::setWindowIcon(window.windowIcon());
     // Closing the window, by its close box, Quit or Esc, ends the program at once.
     QObject::connect(&window, &QDialog::finished, qApp, &QApplication::quit);
     window.start();

@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -181,6 +182,7 @@ private Q_SLOTS:
     void waitEndsAtTheDeadline();
     void windowIcon_data();
     void windowIcon();
+    void boxBeforeFirstPaintShowsIcon();
     void dropDownListIsMadeWhenFirstShown();
     void layout_data();
     void layout();
@@ -252,7 +254,8 @@ void TestMainWindow::mainWindow()
     QCOMPARE(window->windowTitle(), u"Tarnwick"_s);
     QCOMPARE(window->minimumSize(), QSize(393, 137));
     QCOMPARE(window->maximumSize(), QSize(393, 137));
-    QVERIFY(!window->windowIcon().availableSizes().isEmpty());
+    // Its icon comes once it has painted (windowIcon, boxBeforeFirstPaintShowsIcon).
+    QVERIFY(!window->testAttribute(Qt::WA_SetWindowIcon));
     const Qt::WindowFlags flags = window->windowFlags();
     QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
@@ -283,17 +286,39 @@ void TestMainWindow::windowIcon_data()
         QTest::addRow("%d px", size) << size;
 }
 
-// The window icon's raw pixels are those of the PNG rendered beside them, at every size.
+// Once the window has painted, its icon is the program's, and its raw pixels are those of the
+// PNG rendered beside them, at every size.
 void TestMainWindow::windowIcon()
 {
     QFETCH(int, size);
     const QImage drawn(u":/drawn/tarnwick-%1.png"_s.arg(size));
     QCOMPARE(drawn.size(), QSize(size, size));
+    QApplication::setWindowIcon(QIcon());
+    window->start();
+    QTRY_VERIFY(window->testAttribute(Qt::WA_SetWindowIcon));
     const QIcon icon = window->windowIcon();
+    QCOMPARE(QApplication::windowIcon().cacheKey(), icon.cacheKey());
     QVERIFY(icon.availableSizes().contains(QSize(size, size)));
     const QImage shown = icon.pixmap(QSize(size, size)).toImage();
     QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32_Premultiplied),
         drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+}
+
+// A box the first load opens appears before the window has painted: it shows the program's
+// icon all the same.
+void TestMainWindow::boxBeforeFirstPaintShowsIcon()
+{
+    QApplication::setWindowIcon(QIcon());
+    window->winId();
+    QMessageBox box(QMessageBox::NoIcon, u"Tarnwick"_s, u"message"_s, QMessageBox::Ok);
+    std::optional<qint64> iconAsShown;
+    QTimer::singleShot(0, &box, [&] {
+        iconAsShown = box.windowHandle()->icon().cacheKey();
+        box.accept();
+    });
+    box.exec();
+    QVERIFY(window->testAttribute(Qt::WA_SetWindowIcon));
+    QCOMPARE(iconAsShown, window->windowIcon().cacheKey());
 }
 
 void TestMainWindow::layout_data()
