@@ -74,8 +74,11 @@ private:
 
 struct Probe
 {
-    Deaths &deaths;
+    explicit Probe(Deaths &deaths)
+        : deaths(deaths)
+    { }
     ~Probe() { deaths.record(); }
+    Deaths &deaths;
 };
 
 // A waiting strategy that says it served, and lets the work go only once it is asked to wait.
@@ -284,7 +287,7 @@ void TestMediumWorker::resultOfAGivenUpCallDiesOnTheWorker()
             worker.call(
                 [&] {
                     gate.wait();
-                    return std::shared_ptr<Probe>(new Probe {deaths});
+                    return std::make_shared<Probe>(deaths);
                 },
                 Short);
         }).isEmpty());
@@ -347,7 +350,7 @@ void TestMediumWorker::startedWorkNeverTakenDiesOnTheWorker()
             auto started = MediumWorker::start(worker, [&] {
                 gate.wait();
                 done = true;
-                return std::shared_ptr<Probe>(new Probe {deaths});
+                return std::make_shared<Probe>(deaths);
             });
             if (doneFirst) {
                 gate.open();
