@@ -1089,16 +1089,18 @@ void TestDriveFiles::oldFileWaitingToGoBackOutlivesAnotherSave()
     QVERIFY(writeBytes(path(u"Autorunc.ico"_s), "old icon"));
     const auto cleanup = qScopeGuard([] { setAnswerTime(5s); });
     files().faults().failCall(2, FileFaults::CallFault::Late, "commit");
+    bool written = false;
     const QString failure = failureOf([&] {
         const std::unique_ptr<PendingReplacement> copy
             = files().copyFile(u"e:\\disk.ico"_s, u"e:\\Autorunc.ico"_s);
         const std::unique_ptr<TextWriter> writer = files().openForWriting(u"e:\\autorun.inf"_s);
-        writer->writeLine(u"[autorun]"_s);
+        written = writer->writeLine(u"[autorun]"_s);
         writer->close();
         setAnswerTime(50ms);
         commitTogether({copy.get(), writer.get()});
     });
     setAnswerTime(5s);
+    QVERIFY(written);
     QCOMPARE(failure, QString::fromLatin1(DriveDoesNotAnswer));
 
     DriveFiles otherProcess;
